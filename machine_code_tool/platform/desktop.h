@@ -1,0 +1,14 @@
+// Desktop services of the operating system: the user's interface language and the clipboard.
+// One implementation file per OS (desktop_windows.cpp, desktop_linux.cpp); the build picks it.
+#pragma once
+
+#include <string>
+
+// The user's default UI language as a Windows language identifier (2052 is Chinese as used in the
+// People's Republic of China, 1033 English (United States), ...). Returns 1033 when the system
+// tells nothing.
+int GetUiLanguageId();
+
+// Puts the text on the clipboard as Unicode text, exactly as given (no line-end conversion).
+// Reports no failure: when the clipboard cannot be opened or written, nothing happens.
+void CopyTextToClipboard(std::u16string text);
