@@ -1,0 +1,16 @@
+#include "app/my_app.h"
+
+#include "app/ui_language.h"
+#include "form/my_frame.h"
+#include "platform/desktop.h"
+
+const wchar_t* const kFirstWindowTitle = L"Machine Code Tool For Tolvarin 3.0.0 and later";
+
+bool MyApp::OnInit()
+{
+    const int language = LanguageForUiLanguageId(GetUiLanguageId());
+    // The first window's title is this fixed English text in both languages.
+    auto* frame = new MyFrame(kFirstWindowTitle, wxPoint(50, 50), wxSize(525, 615), language);
+    frame->Show();
+    return true;
+}

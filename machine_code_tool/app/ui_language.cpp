@@ -1,0 +1,6 @@
+#include "app/ui_language.h"
+
+int LanguageForUiLanguageId(int languageId)
+{
+    return languageId == 2052 ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// The optional features, in the one fixed order that the features summary lists them in and that
+// the request translates their names in.
+#pragma once
+
+#include <array>
+
+#include <wx/string.h>
+
+#include "text/text_catalogue.h"
+
+struct Feature {
+    int id;                                      // identifier of the feature's checkbox
+    wxString (TextCatalogue::*label)() const;    // the feature's name in a catalogue's language
+    bool onByDefault;                            // state after the default selection
+};
+
+constexpr std::size_t kFeatureCount = 33;
+
+const std::array<Feature, kFeatureCount>& FeatureTable();
+
+// Identifiers of the two feature count fields, "Safe copy" and "Copy snapshot".
+constexpr int kSafeCopyId = 6030;
+constexpr int kCopySnapshotId = 6031;

@@ -1,0 +1,441 @@
+#include "form/my_frame.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/font.h>
+#include <wx/icon.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/valtext.h>
+
+#include "common/wx_utf16.h"
+#include "form/features_summary.h"
+#include "form/key_icon.xpm"
+#include "machine_id/machine_code.h"
+#include "mail/request_mail.h"
+#include "platform/desktop.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+    EVT_BUTTON(ID_COPY, MyFrame::OnCopy)
+    EVT_COMMAND_RANGE(6003, 6029, wxEVT_CHECKBOX, MyFrame::OnFeatureChange)
+    EVT_COMMAND_RANGE(6035, 6040, wxEVT_CHECKBOX, MyFrame::OnFeatureChange)
+    EVT_TEXT(ID_SAFE_COPY, MyFrame::OnFeatureChange)
+    EVT_TEXT(ID_COPY_SNAPSHOT, MyFrame::OnFeatureChange)
+    EVT_BUTTON(ID_TOGGLE_FEATURES, MyFrame::OnToggleFeatures)
+    EVT_BUTTON(ID_SEND, MyFrame::OnSend)
+    EVT_COMBOBOX(ID_LANGUAGE, MyFrame::OnLanguage)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+const std::array<wxCheckBox* MyFrame::*, kFeatureCount> MyFrame::s_featureChecks = {{
+    &MyFrame::m_manualReviewCheck,
+    &MyFrame::m_autoReviewCheck,
+    &MyFrame::m_swipePrintCheck,
+    &MyFrame::m_roamingPrintCheck,
+    &MyFrame::m_directedOutputCheck,
+    &MyFrame::m_eventNotificationCheck,
+    &MyFrame::m_forceRemarkCheck,
+    &MyFrame::m_destroyManagerCheck,
+    &MyFrame::m_splitReportCheck,
+    &MyFrame::m_universalPrintCheck,
+    &MyFrame::m_mobilePrintCheck,
+    &MyFrame::m_livePrintCheck,
+    &MyFrame::m_scanFaxSnapshotsCheck,
+    &MyFrame::m_ocrResolveCheck,
+    &MyFrame::m_quotaManagerCheck,
+    &MyFrame::m_deviceMonitorCheck,
+    &MyFrame::m_highAvailabilityCheck,
+    &MyFrame::m_contentArchiveCheck,
+    &MyFrame::m_contentRetrieveCheck,
+    &MyFrame::m_unifiedDriverCheck,
+    &MyFrame::m_quickScanCheck,
+    &MyFrame::m_pushPrintCheck,
+    &MyFrame::m_paidPrintCheck,
+    &MyFrame::m_customizedLogoCheck,
+    &MyFrame::m_cloudProxyCheck,
+    &MyFrame::m_postPaidCheck,
+    &MyFrame::m_prePaidCheck,
+    &MyFrame::m_externalAuditCheck,
+    &MyFrame::m_bookBindingCheck,
+    &MyFrame::m_invisibleWatermarkCheck,
+    &MyFrame::m_preventCopyWatermarkCheck,
+    &MyFrame::m_cardWolutionCheck,
+    &MyFrame::m_domesticOsClientCheck,
+}};
+
+namespace {
+
+const wxString kMessageCaption = "Message";
+
+// Placement flags of the form, as the layout table names them.
+constexpr int kTopBottom = wxTOP | wxBOTTOM;
+
+wxFlexGridSizer* NewGrid(int columns)
+{
+    auto* grid = new wxFlexGridSizer(0, columns, 0, 0);
+    grid->SetFlexibleDirection(wxBOTH);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    return grid;
+}
+
+wxTextValidator DigitsOnly()
+{
+    return wxTextValidator(wxFILTER_DIGITS);
+}
+
+void ShowMessage(const wxString& text)
+{
+    wxMessageBox(text, kMessageCaption, wxOK | wxCENTRE, nullptr);
+}
+
+}  // namespace
+
+MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, int language)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_language(language),
+      m_featuresShown(false)
+{
+    m_languageNames[0] = L"简体中文";
+    m_languageNames[1] = "English";
+    m_texts = std::make_unique<TextCatalogue>(language);
+    m_licenceTypeNames[0] = m_texts->Trial();
+    m_licenceTypeNames[1] = m_texts->Standard();
+    m_productNames[0] = m_texts->ProductTolvarin();
+    m_productNames[1] = m_texts->ProductMeskaron();
+
+    // Only the width changes; the height is what the window got from the outer size passed in.
+    SetClientSize(m_texts->WindowWidth(), GetClientSize().GetHeight());
+    m_featuresShown = false;
+    SetIcon(wxIcon(key_icon_xpm));
+    // Set before any control exists, so that every control inherits it.
+    SetFont(wxFont(m_texts->FontSize(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                   false, m_texts->FontFace(), wxFONTENCODING_DEFAULT));
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+    // The user cannot resize the window; only the feature toggle changes its height.
+    SetMaxClientSize(wxSize(m_texts->WindowWidth(), GetClientSize().GetHeight()));
+    SetMinClientSize(wxSize(m_texts->WindowWidth(), GetClientSize().GetHeight()));
+
+    m_mainSizer = NewGrid(2);
+
+    // 0, 1: "Send" and the reply address. "Send" stays disabled for the window's whole life
+    // when the relay cannot be reached now.
+    auto* sendButton = new wxButton(this, ID_SEND, m_texts->Send());
+    {
+        wxBusyCursor busy;
+        if (ProbeMailServer() == -1)
+            sendButton->Disable();
+    }
+    m_mainSizer->Add(sendButton, 0, kTopBottom, 5);
+    m_mailAddressText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, -1));
+    m_mailAddressText->SetHint(m_texts->MailAddressHint());
+    m_mainSizer->Add(m_mailAddressText, 0, kTopBottom, 5);
+
+    // 2, 3: the machine code.
+    m_machineCodeLabel = new wxStaticText(this, wxID_ANY, m_texts->MachineCode());
+    m_mainSizer->Add(m_machineCodeLabel, 0, wxALL, 5);
+    m_machineCodeText = new wxTextCtrl(this, wxID_ANY, FromU16(GetMachineCode()), wxDefaultPosition,
+                                       wxSize(400, 40), wxTE_MULTILINE | wxTE_READONLY);
+    m_mainSizer->Add(m_machineCodeText, 0, wxALL, 0);
+
+    // 4, 5: the product.
+    m_productLabel = new wxStaticText(this, wxID_ANY, m_texts->AuthorizedProduct());
+    m_mainSizer->Add(m_productLabel, 0, wxALL, 5);
+    m_productRadio = new wxRadioBox(this, ID_PRODUCT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 2,
+                                    m_productNames, 0, wxRA_SPECIFY_COLS);
+    m_productRadio->SetSelection(0);
+    m_mainSizer->Add(m_productRadio, 0, wxBOTTOM, 5);
+
+    // 6-9: licensee and reseller.
+    m_userNameLabel = new wxStaticText(this, wxID_ANY, m_texts->AuthorizedUserName());
+    m_mainSizer->Add(m_userNameLabel, 0, wxALL, 5);
+    m_userNameText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, -1));
+    m_mainSizer->Add(m_userNameText, 0, wxBOTTOM, 5);
+    m_resellerLabel = new wxStaticText(this, wxID_ANY, m_texts->ResellerName());
+    m_mainSizer->Add(m_resellerLabel, 0, wxALL, 5);
+    m_resellerText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, -1));
+    m_mainSizer->Add(m_resellerText, 0, wxBOTTOM, 5);
+
+    // 10, 11: panel counts (G1).
+    m_panelLabel = new wxStaticText(this, wxID_ANY, m_texts->Panel());
+    m_mainSizer->Add(m_panelLabel, 0, wxALL, 5);
+    wxFlexGridSizer* panelGrid = NewGrid(2);
+    m_panelsLabel = new wxStaticText(this, wxID_ANY, m_texts->Panels());
+    panelGrid->Add(m_panelsLabel, 0, wxALL, 5);
+    m_panelsText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, DigitsOnly());
+    panelGrid->Add(m_panelsText, 0, wxBOTTOM, 5);
+    m_offlinePanelsLabel = new wxStaticText(this, wxID_ANY, m_texts->OfflinePanels());
+    panelGrid->Add(m_offlinePanelsLabel, 0, wxALL, 5);
+    m_offlinePanelsText =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, DigitsOnly());
+    panelGrid->Add(m_offlinePanelsText, 0, wxBOTTOM, 5);
+    m_mainSizer->Add(panelGrid, 1, wxEXPAND, 5);
+
+    // 12, 13: version and pure printers (G2).
+    m_versionLabel = new wxStaticText(this, wxID_ANY, m_texts->AuthorizedVersion());
+    m_mainSizer->Add(m_versionLabel, 0, wxALL, 5);
+    wxFlexGridSizer* versionGrid = NewGrid(3);
+    m_versionText = new wxTextCtrl(this, wxID_ANY, wxEmptyString);
+    m_versionText->SetHint("V3.0.0");
+    versionGrid->Add(m_versionText, 0, wxBOTTOM, 5);
+    m_purePrinterLabel = new wxStaticText(this, wxID_ANY, m_texts->PurePrinter());
+    versionGrid->Add(m_purePrinterLabel, 0, wxALL, 5);
+    m_purePrinterText =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, DigitsOnly());
+    versionGrid->Add(m_purePrinterText, 0, wxBOTTOM, 5);
+    m_mainSizer->Add(versionGrid, 0, wxEXPAND, 5);
+
+    // 14, 15: device counts (G3 holding G4 and G5).
+    m_deviceLicencesLabel =
+        new wxStaticText(this, wxID_ANY, m_texts->ComplexDeviceAuthorizations(), wxDefaultPosition, wxSize(100, 40));
+    m_deviceLicencesLabel->Wrap(100);
+    m_mainSizer->Add(m_deviceLicencesLabel, 0, wxALL, 5);
+    wxFlexGridSizer* deviceGrid = NewGrid(2);
+    m_livePrintersLabel = new wxStaticText(this, wxID_ANY, m_texts->LivePrinters());
+    deviceGrid->Add(m_livePrintersLabel, 0, wxALL, 5);
+    wxFlexGridSizer* liveGrid = NewGrid(8);
+    auto addBrand = [this](wxFlexGridSizer* grid, const wxString& label, wxStaticText*& labelMember,
+                           wxTextCtrl*& textMember) {
+        labelMember = new wxStaticText(this, wxID_ANY, label);
+        grid->Add(labelMember, 0, wxALL, 5);
+        textMember = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(40, -1), 0, DigitsOnly());
+        grid->Add(textMember, 0, wxBOTTOM, 5);
+    };
+    addBrand(liveGrid, m_texts->Hp(), m_liveHpLabel, m_liveHpText);
+    deviceGrid->Add(liveGrid, 1, wxEXPAND, 5);
+    m_complexDevicesLabel = new wxStaticText(this, wxID_ANY, m_texts->ComplexDevices());
+    deviceGrid->Add(m_complexDevicesLabel, 0, wxALL, 5);
+    wxFlexGridSizer* complexGrid = NewGrid(8);
+    addBrand(complexGrid, m_texts->Sharp(), m_sharpLabel, m_sharpText);
+    addBrand(complexGrid, m_texts->Kyocera(), m_kyoceraLabel, m_kyoceraText);
+    addBrand(complexGrid, m_texts->Toshiba(), m_toshibaLabel, m_toshibaText);
+    addBrand(complexGrid, m_texts->Km(), m_kmLabel, m_kmText);
+    addBrand(complexGrid, m_texts->Lexmark(), m_lexmarkLabel, m_lexmarkText);
+    addBrand(complexGrid, m_texts->Hp(), m_complexHpLabel, m_complexHpText);
+    addBrand(complexGrid, m_texts->Xerox(), m_xeroxLabel, m_xeroxText);
+    addBrand(complexGrid, m_texts->Riso(), m_risoLabel, m_risoText);
+    addBrand(complexGrid, m_texts->Aurora(), m_auroraLabel, m_auroraText);
+    deviceGrid->Add(complexGrid, 1, wxEXPAND, 5);
+    m_mainSizer->Add(deviceGrid, 1, wxEXPAND, 5);
+
+    // 16, 17: card readers and node servers (G6).
+    m_cardReadersLabel = new wxStaticText(this, wxID_ANY, m_texts->CardReaders());
+    m_mainSizer->Add(m_cardReadersLabel, 0, wxALL, 5);
+    wxFlexGridSizer* nodeGrid = NewGrid(3);
+    m_cardReadersText =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, DigitsOnly());
+    nodeGrid->Add(m_cardReadersText, 0, wxBOTTOM, 5);
+    m_nodeServersLabel = new wxStaticText(this, wxID_ANY, m_texts->NodeServers());
+    nodeGrid->Add(m_nodeServersLabel, 0, wxALL, 5);
+    m_nodeServersText = new wxTextCtrl(this, wxID_ANY, "1", wxDefaultPosition, wxDefaultSize, 0, DigitsOnly());
+    nodeGrid->Add(m_nodeServersText, 0, wxBOTTOM, 5);
+    m_mainSizer->Add(nodeGrid, 0, wxEXPAND, 5);
+
+    // 18, 19: remote nodes.
+    m_remoteNodesLabel = new wxStaticText(this, wxID_ANY, m_texts->RemoteNodes());
+    m_mainSizer->Add(m_remoteNodesLabel, 0, wxALL, 5);
+    m_remoteNodesText =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, DigitsOnly());
+    m_mainSizer->Add(m_remoteNodesText, 0, wxBOTTOM, 5);
+
+    // 20, 21: the features summary and "..." (G7).
+    m_featuresLabel = new wxStaticText(this, wxID_ANY, m_texts->OptionalFeatures());
+    m_mainSizer->Add(m_featuresLabel, 0, wxALL, 5);
+    wxFlexGridSizer* summaryGrid = NewGrid(3);
+    m_featuresText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(360, -1));
+    summaryGrid->Add(m_featuresText, 0, wxALL, 0);
+    m_featuresButton = new wxButton(this, ID_TOGGLE_FEATURES, "...", wxDefaultPosition, wxSize(20, 23));
+    summaryGrid->Add(m_featuresButton, 0, wxBOTTOM, 5);
+    m_mainSizer->Add(summaryGrid, 0, wxEXPAND, 5);
+
+    // 22, 23: the collapsible feature area (G8 holding G9 and G10).
+    m_featuresSpacer = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    m_mainSizer->Add(m_featuresSpacer, 0, wxALL, 5);
+    m_featureGrid = NewGrid(4);
+    const auto& features = FeatureTable();
+    for (size_t i = 0; i < kFeatureCount; ++i) {
+        wxCheckBox* check = new wxCheckBox(this, features[i].id, ((*m_texts).*features[i].label)());
+        this->*s_featureChecks[i] = check;
+        m_featureGrid->Add(check, 0, 0, 0);
+    }
+    auto addCount = [this](const wxString& label, int id, wxTextCtrl*& field) {
+        wxFlexGridSizer* grid = NewGrid(3);
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, 0, 0);
+        field = new wxTextCtrl(this, id, "0", wxDefaultPosition, wxSize(22, -1), 0, DigitsOnly());
+        grid->Add(field, 0, 0, 0);
+        grid->Add(new wxStaticText(this, wxID_ANY, m_texts->CountUnit()), 0, 0, 0);
+        m_featureGrid->Add(grid, 0, 0, 0);
+    };
+    addCount(m_texts->SafeCopy(), ID_SAFE_COPY, m_safeCopyText);
+    addCount(m_texts->CopySnapshot(), ID_COPY_SNAPSHOT, m_copySnapshotText);
+    m_mainSizer->Add(m_featureGrid, 0, 0, 0);
+    m_mainSizer->Hide(kFeatureSpacerItem);
+    m_mainSizer->Hide(kFeatureGridItem);
+
+    // 24, 25: licence type.
+    m_licenceTypeLabel = new wxStaticText(this, wxID_ANY, m_texts->AuthorizationType());
+    m_mainSizer->Add(m_licenceTypeLabel, 0, wxALL, 5);
+    m_licenceTypeRadio = new wxRadioBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 2,
+                                        m_licenceTypeNames, 0, wxRA_SPECIFY_COLS);
+    m_licenceTypeRadio->SetSelection(0);
+    m_mainSizer->Add(m_licenceTypeRadio, 0, wxBOTTOM, 5);
+
+    // 26, 27: "Copy to clipboard" and the language selector (G11).
+    m_copyButton = new wxButton(this, ID_COPY, m_texts->CopyToClipboard());
+    m_mainSizer->Add(m_copyButton, 0, wxALL, 5);
+    wxFlexGridSizer* languageGrid = NewGrid(4);
+    m_languageCombo = new wxComboBox(this, ID_LANGUAGE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 2,
+                                     m_languageNames, 0);
+    m_languageCombo->SetValue(m_languageNames[language == 0 ? 0 : 1]);
+    m_languageCombo->SetEditable(false);
+    languageGrid->Add(m_languageCombo, 0, wxALL, 5);
+    m_mainSizer->Add(languageGrid, 0, 0, 0);
+
+    SetSizer(m_mainSizer);
+    Layout();
+    Centre(wxBOTH);
+
+    wxCommandEvent none(wxEVT_NULL, 0);
+    ApplyDefaultFeatures(none);
+}
+
+MyFrame::~MyFrame() = default;
+
+void MyFrame::OnFeatureChange(wxCommandEvent&)
+{
+    // Text events can arrive while the form is still being built; the summary is rebuilt once
+    // everything exists.
+    if (m_featuresText == nullptr || m_safeCopyText == nullptr || m_copySnapshotText == nullptr)
+        return;
+    std::vector<wxString> checked;
+    for (wxCheckBox* MyFrame::*member : s_featureChecks) {
+        wxCheckBox* check = this->*member;
+        if (check->GetValue())
+            checked.push_back(check->GetLabel());
+    }
+    const std::vector<FeatureCount> counts = {
+        {m_texts->SafeCopy(), m_safeCopyText->GetValue()},
+        {m_texts->CopySnapshot(), m_copySnapshotText->GetValue()},
+    };
+    m_featuresText->SetValue(BuildFeaturesSummary(checked, counts, m_texts->CountUnit()));
+}
+
+void MyFrame::ApplyDefaultFeatures(wxCommandEvent& event)
+{
+    const auto& features = FeatureTable();
+    for (size_t i = 0; i < kFeatureCount; ++i)
+        (this->*s_featureChecks[i])->SetValue(features[i].onByDefault);
+    m_safeCopyText->SetValue("0");
+    m_copySnapshotText->SetValue("0");
+    OnFeatureChange(event);
+}
+
+void MyFrame::OnToggleFeatures(wxCommandEvent&)
+{
+    const wxSize size = GetClientSize();
+    const int w = size.GetWidth();
+    const int h = size.GetHeight();
+    if (!m_featuresShown) {
+        m_mainSizer->Show(kFeatureSpacerItem, true);
+        m_mainSizer->Show(kFeatureGridItem, true);
+        SetMaxClientSize(wxSize(w, h + kFeatureAreaHeight));
+        SetMinClientSize(wxSize(w, h + kFeatureAreaHeight));
+        SetClientSize(wxSize(w, h + kFeatureAreaHeight));
+    } else {
+        m_mainSizer->Hide(kFeatureSpacerItem);
+        m_mainSizer->Hide(kFeatureGridItem);
+        SetMaxClientSize(wxSize(w, h));
+        SetMinClientSize(wxSize(w, h - kFeatureAreaHeight));
+        SetClientSize(wxSize(w, h - kFeatureAreaHeight));
+    }
+    m_featuresShown = !m_featuresShown;
+}
+
+RequestForm MyFrame::ReadForm() const
+{
+    RequestForm form;
+    form.product = m_productRadio->GetSelection();
+    form.licenceType = m_licenceTypeRadio->GetSelection();
+    form.userName = m_userNameText->GetValue();
+    form.reseller = m_resellerText->GetValue();
+    form.version = m_versionText->GetValue();
+    form.purePrinter = m_purePrinterText->GetValue();
+    form.liveHp = m_liveHpText->GetValue();
+    form.sharp = m_sharpText->GetValue();
+    form.kyocera = m_kyoceraText->GetValue();
+    form.toshiba = m_toshibaText->GetValue();
+    form.km = m_kmText->GetValue();
+    form.lexmark = m_lexmarkText->GetValue();
+    form.complexHp = m_complexHpText->GetValue();
+    form.xerox = m_xeroxText->GetValue();
+    form.riso = m_risoText->GetValue();
+    form.aurora = m_auroraText->GetValue();
+    form.panels = m_panelsText->GetValue();
+    form.offlinePanels = m_offlinePanelsText->GetValue();
+    form.cardReaders = m_cardReadersText->GetValue();
+    form.nodeServers = m_nodeServersText->GetValue();
+    form.remoteNodes = m_remoteNodesText->GetValue();
+    form.features = m_featuresText->GetValue();
+    form.machineCode = m_machineCodeText->GetValue();
+    return form;
+}
+
+wxString MyFrame::ComposeRequest()
+{
+    const RequestForm form = ReadForm();
+    const MissingValue missing = FindMissingValue(form);
+    if (missing != MissingValue::None) {
+        ShowMessage(MissingValueMessage(missing, *m_texts));
+        return wxString();
+    }
+    const TextCatalogue chinese(0);
+    return ComposeRequestText(form, *m_texts, chinese);
+}
+
+void MyFrame::OnCopy(wxCommandEvent&)
+{
+    const wxString request = ComposeRequest();
+    if (request.empty())
+        return;
+    CopyTextToClipboard(ToU16(request));
+    ShowMessage(m_texts->Copied());
+}
+
+void MyFrame::OnSend(wxCommandEvent&)
+{
+    const wxString request = ComposeRequest();
+    // The system's narrow conversion: an address that it cannot represent becomes empty and is
+    // then refused like a missing one.
+    const std::string address = m_mailAddressText->GetValue().ToStdString(wxConvLibc);
+    if (request.empty())
+        return;
+    if (address.size() < 3) {
+        ShowMessage(m_texts->MailAddressRequired());
+        return;
+    }
+    const wxString reseller = m_resellerText->GetValue();
+    int result;
+    {
+        wxBusyCursor busy;
+        result = SendRequestMail(ToU16(request), ToU16(reseller), address);
+    }
+    ShowMessage(result == 0 ? m_texts->RequestSent() : m_texts->SendError());
+}
+
+void MyFrame::OnLanguage(wxCommandEvent&)
+{
+    // Every selection switches to the language this window does not have.
+    const int language = m_language == 1 ? 0 : 1;
+    const wxString title = TextCatalogue(language).Title();
+    auto* frame = new MyFrame(title, wxPoint(50, 50), wxSize(525, 615), language);
+    frame->Show();
+    Hide();
+    // Deferred: the window is deleted once the event loop is idle, after this handler returned.
+    Destroy();
+}

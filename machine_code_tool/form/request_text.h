@@ -1,0 +1,41 @@
+// The licence request text: always Simplified Chinese, whatever the window's language.
+#pragma once
+
+#include <wx/string.h>
+
+#include "text/text_catalogue.h"
+
+// The form's values as the controls return them, untrimmed.
+struct RequestForm {
+    int product = 0;        // 0 or 1: selection of the product radio box
+    int licenceType = 0;    // 0 = "Trial", 1 = "Standard"
+    wxString userName;
+    wxString reseller;
+    wxString version;
+    wxString purePrinter;
+    wxString liveHp;
+    wxString sharp, kyocera, toshiba, km, lexmark, complexHp, xerox, riso, aurora;
+    wxString panels, offlinePanels, cardReaders, nodeServers, remoteNodes;
+    wxString features;      // the features summary, in the window's language
+    wxString machineCode;
+};
+
+// The first required value that is empty, in checking order.
+enum class MissingValue { None, UserName, Reseller, Version, Features };
+MissingValue FindMissingValue(const RequestForm& form);
+
+// The validation message for a missing value, in the catalogue's language. Empty for None.
+wxString MissingValueMessage(MissingValue missing, const TextCatalogue& texts);
+
+// Every occurrence of `search` replaced by `replacement`, scanning left to right; an inserted
+// replacement is never searched again, so replacing a text by itself terminates. An empty search
+// text leaves the text as it is.
+wxString ReplaceAll(const wxString& text, const wxString& search, const wxString& replacement);
+
+// The features summary with every feature name, both count labels and the count unit of the
+// window's language replaced by their Chinese texts, in feature-table order.
+wxString TranslateFeatures(const wxString& summary, const TextCatalogue& window, const TextCatalogue& chinese);
+
+// The request text. Lines end in a single line feed, with none after the last line. `chinese`
+// must be a catalogue for Simplified Chinese; `window` is the window's own catalogue.
+wxString ComposeRequestText(const RequestForm& form, const TextCatalogue& window, const TextCatalogue& chinese);

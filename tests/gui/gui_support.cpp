@@ -1,0 +1,105 @@
+#include "gui/gui_support.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/evtloop.h>
+
+std::string DescribeDialog(wxDialog* dialog)
+{
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+        return std::string("message box \"") + box->GetMessage().utf8_string() + "\"";
+    return std::string("dialog \"") + dialog->GetTitle().utf8_string() + "\"";
+}
+
+void ProcessPendingEvents(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        // Deferred destruction (wxWindow::Destroy of a top-level window) happens here.
+        wxTheApp->DeletePendingObjects();
+        wxYield();
+    }
+}
+
+void CloseAllFrames()
+{
+    for (MyFrame* frame : LiveFrames())
+        frame->Destroy();
+    ProcessPendingEvents();
+}
+
+std::vector<MyFrame*> LiveFrames()
+{
+    std::vector<MyFrame*> frames;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* frame = dynamic_cast<MyFrame*>(window);
+        if (frame != nullptr && !frame->IsBeingDeleted() && !wxPendingDelete.Member(frame))
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+MyFrame* OpenFrame(int language)
+{
+    auto* frame = new MyFrame("test", wxPoint(50, 50), wxSize(525, 615), language);
+    frame->Show();
+    ProcessPendingEvents();
+    return frame;
+}
+
+wxSizerItem* MainGridItem(MyFrame* frame, size_t index)
+{
+    return frame->GetSizer()->GetItem(index);
+}
+
+wxWindow* MainGridWindow(MyFrame* frame, size_t index)
+{
+    wxSizerItem* item = MainGridItem(frame, index);
+    return item != nullptr ? item->GetWindow() : nullptr;
+}
+
+void TypeText(wxTextCtrl* field, const wxString& text)
+{
+    for (wxUniChar c : text) {
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_uniChar = c;
+        key.m_keyCode = c.IsAscii() ? static_cast<int>(c.GetValue()) : WXK_NONE;
+        key.SetEventObject(field);
+        key.SetId(field->GetId());
+        // A key that a handler (the digits validator) consumes never reaches the field.
+        const bool consumed = field->GetEventHandler()->ProcessEvent(key) && !key.GetSkipped();
+        if (!consumed)
+            field->WriteText(wxString(c));
+    }
+    ProcessPendingEvents(1);
+}
+
+void Click(wxWindow* control)
+{
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->IsEnabled()) << "a disabled control cannot be clicked";
+    wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+    click.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(click);
+    ProcessPendingEvents(1);
+}
+
+void Toggle(wxWindow* control, bool checked)
+{
+    auto* checkbox = dynamic_cast<wxCheckBox*>(control);
+    ASSERT_NE(checkbox, nullptr);
+    checkbox->SetValue(checked);
+    wxCommandEvent toggle(wxEVT_CHECKBOX, checkbox->GetId());
+    toggle.SetEventObject(checkbox);
+    toggle.SetInt(checked ? 1 : 0);
+    checkbox->GetEventHandler()->ProcessEvent(toggle);
+    ProcessPendingEvents(1);
+}
+
+int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const
+{
+    EXPECT_EQ(dialog->GetMessage(), m_text);
+    EXPECT_EQ(dialog->GetCaption(), "Message");
+    EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxCENTRE), wxOK | wxCENTRE);
+    return wxID_OK;
+}

@@ -1,0 +1,69 @@
+// Helpers for driving the window as a user would.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/my_app.h"
+#include "form/my_frame.h"
+
+// The test application is the tool's own, with start-up left to the tests.
+class TestApp : public MyApp {
+public:
+    bool OnInit() override { return true; }
+    // Runs the tool's own start-up: the first window in the language of the UI language id.
+    bool StartTool() { return MyApp::OnInit(); }
+};
+
+wxDECLARE_APP(TestApp);
+
+std::string DescribeDialog(wxDialog* dialog);
+
+// Lets pending events, idle handlers and deferred destruction run.
+void ProcessPendingEvents(int rounds = 5);
+
+// Destroys every top-level window now.
+void CloseAllFrames();
+
+// The top-level frames that exist and are not being destroyed.
+std::vector<MyFrame*> LiveFrames();
+
+// A new window, as the language switch builds it.
+MyFrame* OpenFrame(int language);
+
+// The window or sizer at a position of the main grid.
+wxSizerItem* MainGridItem(MyFrame* frame, size_t index);
+wxWindow* MainGridWindow(MyFrame* frame, size_t index);
+
+template <typename T>
+T* FindById(wxWindow* frame, int id)
+{
+    return dynamic_cast<T*>(wxWindow::FindWindowById(id, frame));
+}
+
+// Types text into a control the way the keyboard does: each character goes through the key
+// handling of the control (validators included) before it can reach the field.
+void TypeText(wxTextCtrl* field, const wxString& text);
+
+// Clicks a button or toggles a checkbox through the control's own command event.
+void Click(wxWindow* control);
+void Toggle(wxWindow* checkbox, bool checked);
+
+// Expects one message box with this text, caption "Message" and style wxOK | wxCENTRE.
+class ExpectMessage : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectMessage(const wxString& text) : wxExpectModal<wxMessageDialog>(wxID_OK), m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+    wxString GetDefaultDescription() const override { return "message box \"" + m_text + "\""; }
+
+private:
+    wxString m_text;
+};
