@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/time.h>
 
 std::string DescribeDialog(wxDialog* dialog)
 {
@@ -16,7 +17,7 @@ void ProcessPendingEvents(int rounds)
     for (int i = 0; i < rounds; ++i) {
         wxTheApp->ProcessPendingEvents();
         // Deferred destruction (wxWindow::Destroy of a top-level window) happens here.
-        wxTheApp->DeletePendingObjects();
+        wxGetApp().DeleteDeferredWindows();
         wxYield();
     }
 }
@@ -68,8 +69,12 @@ void TypeText(wxTextCtrl* field, const wxString& text)
         key.SetId(field->GetId());
         // A key that a handler (the digits validator) consumes never reaches the field.
         const bool consumed = field->GetEventHandler()->ProcessEvent(key) && !key.GetSkipped();
-        if (!consumed)
+        // A read-only field takes no typing; otherwise the character lands at the end, where
+        // the caret of a field just typed into is.
+        if (!consumed && field->IsEditable()) {
+            field->SetInsertionPointEnd();
             field->WriteText(wxString(c));
+        }
     }
     ProcessPendingEvents(1);
 }
@@ -94,6 +99,18 @@ void Toggle(wxWindow* control, bool checked)
     toggle.SetInt(checked ? 1 : 0);
     checkbox->GetEventHandler()->ProcessEvent(toggle);
     ProcessPendingEvents(1);
+}
+
+bool WaitForClientSize(wxWindow* window, const wxSize& expected)
+{
+    // The toolkit applies a new size asynchronously; give it a bounded moment to settle.
+    const wxLongLong deadline = wxGetLocalTimeMillis() + 5000;
+    while (window->GetClientSize() != expected && wxGetLocalTimeMillis() < deadline) {
+        ProcessPendingEvents(1);
+        wxMilliSleep(5);
+    }
+    ProcessPendingEvents(3);
+    return window->GetClientSize() == expected;
 }
 
 int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const

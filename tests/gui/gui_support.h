@@ -19,6 +19,8 @@ public:
     bool OnInit() override { return true; }
     // Runs the tool's own start-up: the first window in the language of the UI language id.
     bool StartTool() { return MyApp::OnInit(); }
+    // Deletes the windows whose destruction was deferred, as the event loop does when idle.
+    void DeleteDeferredWindows() { DeletePendingObjects(); }
 };
 
 wxDECLARE_APP(TestApp);
@@ -54,6 +56,9 @@ void TypeText(wxTextCtrl* field, const wxString& text);
 // Clicks a button or toggles a checkbox through the control's own command event.
 void Click(wxWindow* control);
 void Toggle(wxWindow* checkbox, bool checked);
+
+// Waits (bounded) until the window's client size is `expected`; false if it never gets there.
+bool WaitForClientSize(wxWindow* window, const wxSize& expected);
 
 // Expects one message box with this text, caption "Message" and style wxOK | wxCENTRE.
 class ExpectMessage : public wxExpectModal<wxMessageDialog> {

@@ -3,6 +3,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/radiobox.h>
 
 #include "gui/gui_support.h"
 #include "text/text_catalogue.h"
@@ -90,8 +91,8 @@ TEST_P(InteractionTest, FeatureButtonShowsAndHidesTheArea)
     EXPECT_FALSE(firstCheck->IsShownOnScreen());
 
     Click(button);
-    const wxSize shown = m_frame->GetClientSize();
-    EXPECT_EQ(shown, wxSize(start.x, start.y + 110));
+    const wxSize shown(start.x, start.y + 110);
+    EXPECT_TRUE(WaitForClientSize(m_frame, shown)) << m_frame->GetClientSize().y << " instead of " << shown.y;
     EXPECT_EQ(m_frame->GetMinClientSize(), shown);
     EXPECT_EQ(m_frame->GetMaxClientSize(), shown);
     EXPECT_TRUE(MainGridItem(m_frame, 22)->IsShown());
@@ -99,7 +100,7 @@ TEST_P(InteractionTest, FeatureButtonShowsAndHidesTheArea)
     EXPECT_TRUE(firstCheck->IsShownOnScreen());
 
     Click(button);
-    EXPECT_EQ(m_frame->GetClientSize(), start);
+    EXPECT_TRUE(WaitForClientSize(m_frame, start)) << m_frame->GetClientSize().y << " instead of " << start.y;
     EXPECT_EQ(m_frame->GetMinClientSize(), start);
     EXPECT_EQ(m_frame->GetMaxClientSize(), shown) << "after a collapse the maximum stays at the expanded height";
     EXPECT_FALSE(MainGridItem(m_frame, 22)->IsShown());
@@ -107,7 +108,7 @@ TEST_P(InteractionTest, FeatureButtonShowsAndHidesTheArea)
     EXPECT_FALSE(firstCheck->IsShownOnScreen());
 
     Click(button);
-    EXPECT_EQ(m_frame->GetClientSize(), shown);
+    EXPECT_TRUE(WaitForClientSize(m_frame, shown));
 }
 
 TEST_P(InteractionTest, ChangingProductOrLicenceTypeChangesNothingElse)
@@ -140,7 +141,7 @@ TEST_P(InteractionTest, ComposeReportsOnlyTheFirstMissingValue)
     wxTEST_DIALOG(request = m_frame->ComposeRequest(), ExpectMessage(m_texts->FeaturesRequired()));
     EXPECT_EQ(request, "");
 
-    m_summary->ChangeValue("Swipe print;");
+    m_summary->ChangeValue(m_texts->SwipePrint() + ";");
     request = m_frame->ComposeRequest();
     EXPECT_TRUE(request.StartsWith(L"授权产品 【"));
     EXPECT_TRUE(request.Contains(L"\n选购功能列表 【刷卡打印;】\n\n机器码:\n")) << request;
