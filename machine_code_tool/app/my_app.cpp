@@ -8,6 +8,7 @@ const wchar_t* const kFirstWindowTitle = L"Machine Code Tool For Tolvarin 3.0.0 
 
 bool MyApp::OnInit()
 {
+    PrepareDesktop();
     const int language = LanguageForUiLanguageId(GetUiLanguageId());
     // The first window's title is this fixed English text in both languages.
     auto* frame = new MyFrame(kFirstWindowTitle, wxPoint(50, 50), wxSize(525, 615), language);

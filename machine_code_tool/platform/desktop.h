@@ -4,6 +4,12 @@
 
 #include <string>
 
+// Prepares the toolkit once per process, before the first window. On Windows there is nothing to
+// do. On Linux, GTK themes give text fields and buttons far more height and padding than the
+// Windows controls that the form's fixed height is laid out for; this makes them compact, so
+// the whole form fits in its window there too.
+void PrepareDesktop();
+
 // The user's default UI language as a Windows language identifier (2052 is Chinese as used in the
 // People's Republic of China, 1033 English (United States), ...). Returns 1033 when the system
 // tells nothing.

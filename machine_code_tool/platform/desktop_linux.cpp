@@ -1,10 +1,31 @@
 #include "platform/desktop.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
 #include "common/wx_utf16.h"
 #include "platform/locale_name.h"
+
+void PrepareDesktop()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    if (screen == nullptr)
+        return;
+    // Windows-like metrics: a single-line field about 23 pixels high, buttons without extra padding.
+    static const char css[] =
+        "entry { min-height: 0; padding: 1px 4px; }"
+        "button { min-height: 0; min-width: 0; padding: 1px 6px; }"
+        "combobox button, combobox entry { padding-top: 1px; padding-bottom: 1px; }"
+        "radiobutton, checkbutton { min-height: 0; padding: 0 2px; }"
+        "frame > border { padding: 0; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    if (gtk_css_provider_load_from_data(provider, css, -1, nullptr))
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
 
 int GetUiLanguageId()
 {

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+void PrepareDesktop()
+{
+}
+
 int GetUiLanguageId()
 {
     return static_cast<int>(GetUserDefaultUILanguage());

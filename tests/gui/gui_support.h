@@ -12,11 +12,17 @@
 
 #include "app/my_app.h"
 #include "form/my_frame.h"
+#include "platform/desktop.h"
 
 // The test application is the tool's own, with start-up left to the tests.
 class TestApp : public MyApp {
 public:
-    bool OnInit() override { return true; }
+    // The tests see the window as the tool shows it, toolkit preparation included.
+    bool OnInit() override
+    {
+        PrepareDesktop();
+        return true;
+    }
     // Runs the tool's own start-up: the first window in the language of the UI language id.
     bool StartTool() { return MyApp::OnInit(); }
     // Deletes the windows whose destruction was deferred, as the event loop does when idle.
