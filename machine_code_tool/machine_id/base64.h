@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The standard Base64 alphabet (RFC 4648), without the padding character.
+extern const char Base64Alphabet[65];
+
+// The standard Base64 text of `count` bytes: "=" padding, no line breaks. Each group of three
+// bytes gives four characters; a final group of one byte gives two characters and "==", of two
+// bytes three characters and "=". Zero bytes give the empty text.
+std::string Base64Encode(const unsigned char* bytes, std::size_t count);

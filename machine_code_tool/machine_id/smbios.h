@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The system serial number in a raw SMBIOS table as ReadFirmwareTable hands it over (an 8-byte
+// header whose last four bytes are the length of the table data, little-endian, then the data):
+// the bytes of the Serial Number string of the first System Information structure (type 1) whose
+// serial is not empty, without the terminator. Empty when there is none.
+//
+// The walk goes from structure to structure by the string-set terminators and does not stop at
+// the end-of-table structure (type 127); it ends when the next structure would start at or past
+// the end of the data. It never reads outside the bytes given, whatever they hold:
+//   - a declared data length larger than what follows the header is cut to it;
+//   - a structure whose length is below 4 or whose formatted area reaches past the data, or whose
+//     string set is not closed by a double zero inside the data, ends the walk with no serial;
+//   - a System Information structure shorter than 8 bytes has no serial field;
+//   - serial index 0, an empty string set, or an index past the strings of the set gives no
+//     serial for that structure.
+std::string FindSystemSerial(const unsigned char* table, std::size_t size);
