@@ -20,8 +20,8 @@ struct ProcessorRegisters {
     std::uint32_t m_edx = 0;
 };
 
-// Executes CPUID with leaf 1 and sub-leaf 0. Every x86-64 processor offers leaf 1; should one not,
-// all four registers are 0.
+// Executes CPUID with leaf 1 and sub-leaf 0. The instruction always answers on x86-64, where
+// every processor offers leaf 1; the Linux side returns all four registers 0 should one not.
 ProcessorRegisters ReadProcessorRegisters();
 
 // The raw SMBIOS table as the firmware hands it over: an 8-byte header (calling method, SMBIOS

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,17 +74,17 @@ long ReadInterfaceIndex(const fs::path& path)
 
 std::string BuildFirmwareTableHeader(const std::string& entryPoint, std::uint32_t tableLength)
 {
-    auto byteAt = [&entryPoint](std::size_t offset) { return static_cast<char>(entryPoint[offset]); };
+    // Offsets of the version bytes as the SMBIOS reference lays out each entry point.
     char major = 0;
     char minor = 0;
     char revision = 0;
     if (StartsWith(entryPoint, "_SM3_") && entryPoint.size() >= 10) {
-        major = byteAt(7);
-        minor = byteAt(8);
-        revision = byteAt(9);
+        major = entryPoint[7];
+        minor = entryPoint[8];
+        revision = entryPoint[9];
     } else if (StartsWith(entryPoint, "_SM_") && entryPoint.size() >= 8) {
-        major = byteAt(6);
-        minor = byteAt(7);
+        major = entryPoint[6];
+        minor = entryPoint[7];
     } else if (StartsWith(entryPoint, "_DMI_") && entryPoint.size() >= 15) {
         // One BCD byte: 0x21 is version 2.1.
         const unsigned char bcd = static_cast<unsigned char>(entryPoint[14]);
