@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "mail/relay_settings.h"
+
 // Mails one licence request to the request mailbox through the configured relay. The body is the
 // request text in UTF-8; the subject carries the reseller name and the reply address, which also
 // goes into the "Reply-to" header. Returns 0 when the relay accepted the message, -1 otherwise.
@@ -11,3 +13,16 @@ int SendRequestMail(const std::u16string& requestText, const std::u16string& res
 // Connects to the configured relay, reads its greeting, logs in and quits. Returns 0 when all of
 // that succeeded, -1 otherwise.
 int ProbeMailServer();
+
+// The same two, through the relay that `relay` describes. Both:
+// - return -1 without opening a connection when the SMTP password is not set (or empty);
+// - end within their bound (relay.sendBound, relay.probeBound), counted from before the connect;
+//   running out of it is -1;
+// - send QUIT whenever the greeting was accepted and the connection still stands, also after a
+//   failure, and then return -1 for that failure;
+// - let no exception escape.
+// SendRequestMail also returns -1, before any network activity, for a reply address that holds a
+// control byte (below 0x20, or 0x7F).
+int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
+                    const std::u16string& resellerName, const std::string& replyAddress);
+int ProbeMailServer(const RelaySettings& relay);

@@ -1,0 +1,21 @@
+// What a mail session needs to know about the relay: where it is, who speaks to whom, and how long
+// a session may take. The product takes these from the build settings; the tests aim them at a
+// relay of their own on the loopback, with short bounds.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+struct RelaySettings {
+    std::string host;
+    unsigned short port = 25;
+    std::string licensingMailbox;  // the sender of every request mail, and the login name
+    std::string requestMailbox;    // the one recipient of every request mail
+    // Upper bounds of one whole session, from the start of the connect to the end of QUIT. Every
+    // wait inside a session (the connect, each reply) gets only what is left of its bound.
+    std::chrono::milliseconds probeBound{0};
+    std::chrono::milliseconds sendBound{0};
+};
+
+// The relay that the build settings describe (settings::SmtpHost and the rest).
+RelaySettings GetConfiguredRelaySettings();

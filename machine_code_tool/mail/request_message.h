@@ -1,0 +1,27 @@
+// The licence-request mail: its subject, its body and the message that carries them. Building it
+// involves no network activity.
+#pragma once
+
+#include <string>
+
+#include <Poco/Net/MailMessage.h>
+
+// True when `text` holds a byte below 0x20 or the byte 0x7F. In a header such a byte could end
+// the line and start a header of its own, so a reply address holding one is refused.
+bool HoldsControlByte(const std::string& text);
+
+// The subject: "授权申请-", the reseller name and "-" converted to UTF-8, then the reply address
+// bytes as they are, all as RFC 2047 encoded words (the prefix is never plain ASCII).
+std::string BuildRequestSubject(const std::u16string& resellerName, const std::string& replyAddress);
+
+// `text` with every line end as CRLF: a CRLF pair stays, a lone LF or a lone CR becomes CRLF.
+// SMTP allows no other line end, and the mail library dot-stuffs only lines that follow a CRLF.
+std::string ToCrlfLineEnds(const std::string& text);
+
+// Sets on `message`, in this order: the sender, the one recipient, the subject, the "Reply-to"
+// header (the reply address byte for byte), the content type "text/plain; charset=UTF-8" and the
+// content (the request text in UTF-8 with CRLF line ends, sent as 8bit). `message` is expected
+// fresh from the MailMessage constructor, which gave it its Date header.
+void FillRequestMessage(Poco::Net::MailMessage& message, const std::string& sender,
+                        const std::string& recipient, const std::u16string& requestText,
+                        const std::u16string& resellerName, const std::string& replyAddress);
