@@ -1,0 +1,378 @@
+#include "support/scripted_relay.h"
+
+#include <cctype>
+#include <deque>
+#include <sstream>
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/Exception.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/StreamCopier.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// However a script stalls, a session ends this long after it began.
+constexpr std::chrono::seconds kSessionLife{20};
+constexpr std::chrono::milliseconds kPollSlice{20};
+
+std::string DecodeBase64(const std::string& text)
+{
+    try {
+        std::istringstream in(text);
+        Poco::Base64Decoder decoder(in);
+        std::string out;
+        Poco::StreamCopier::copyToString(decoder, out);
+        return out;
+    } catch (const Poco::Exception&) {
+        return "(not base64: " + text + ")";
+    }
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::string FirstWordUpper(const std::string& line)
+{
+    std::string word = line.substr(0, line.find(' '));
+    for (char& c : word)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+}
+
+// One connection's dialogue: what the relay owes the client and when, and what it has heard.
+class Conversation {
+public:
+    Conversation(const RelayScript& script, RelayTranscript& transcript)
+        : m_script(script), m_transcript(transcript)
+    {
+    }
+
+    void Run(Poco::Net::StreamSocket& connection, const std::atomic<bool>& stop)
+    {
+        React(RelayStep::Greeting);
+        const Clock::time_point end = Clock::now() + kSessionLife;
+        char buffer[4096];
+        while (!stop && Clock::now() < end) {
+            while (!m_out.empty() && m_out.front().due <= Clock::now()) {
+                const std::string& bytes = m_out.front().bytes;
+                connection.sendBytes(bytes.data(), static_cast<int>(bytes.size()));
+                m_out.pop_front();
+            }
+            if (m_out.empty()) {
+                if (m_after == After::CloseSending) {
+                    connection.shutdownSend();
+                    m_after = After::Nothing;
+                    m_sendingClosed = true;
+                } else if (m_after == After::Reset) {
+                    connection.setLinger(true, 0);
+                    connection.close();
+                    return;
+                } else if (m_after == After::Close) {
+                    connection.close();
+                    return;
+                }
+            }
+            auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kPollSlice);
+            if (!m_out.empty()) {
+                const auto untilDue = std::chrono::duration_cast<std::chrono::microseconds>(
+                    m_out.front().due - Clock::now());
+                if (untilDue < wait)
+                    wait = untilDue.count() > 0 ? untilDue : std::chrono::microseconds(0);
+            }
+            if (connection.poll(Poco::Timespan(wait.count()), Poco::Net::Socket::SELECT_READ)) {
+                const int n = connection.receiveBytes(buffer, sizeof buffer);
+                if (n <= 0)
+                    return;  // the client closed the connection
+                Take(std::string(buffer, static_cast<std::size_t>(n)));
+            }
+        }
+    }
+
+private:
+    enum class Phase { Commands, FirstCredential, SecondCredential, Data };
+    enum class After { Nothing, CloseSending, Reset, Close };
+    struct Output {
+        Clock::time_point due;
+        std::string bytes;
+    };
+
+    void Take(const std::string& bytes)
+    {
+        m_in += bytes;
+        for (;;) {
+            if (m_phase == Phase::Data) {
+                m_transcript.data += m_in;
+                m_in.clear();
+                if (!m_sawDataLine && m_transcript.data.find("\r\n") != std::string::npos) {
+                    m_sawDataLine = true;
+                    React(RelayStep::DataLine);
+                }
+                // The terminator is a line holding a single "."; the CRLF before it may be the
+                // one that ended the DATA command.
+                const std::string seen = "\r\n" + m_transcript.data;
+                const std::size_t at = seen.find("\r\n.\r\n");
+                if (at == std::string::npos)
+                    return;
+                const std::size_t end = at + 5 - 2;
+                m_in = m_transcript.data.substr(end);
+                m_transcript.data.resize(end);
+                m_phase = Phase::Commands;
+                React(RelayStep::EndOfData);
+                continue;
+            }
+            const std::size_t lf = m_in.find('\n');
+            if (lf == std::string::npos)
+                return;
+            std::string line = m_in.substr(0, lf);
+            m_in.erase(0, lf + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            m_transcript.commands.push_back(line);
+            Hear(line);
+        }
+    }
+
+    void Hear(const std::string& line)
+    {
+        if (m_phase == Phase::FirstCredential) {
+            m_credentials.push_back(DecodeBase64(line));
+            React(RelayStep::FirstCredential);
+            return;
+        }
+        if (m_phase == Phase::SecondCredential) {
+            m_credentials.push_back(DecodeBase64(line));
+            m_phase = Phase::Commands;
+            React(RelayStep::SecondCredential);
+            return;
+        }
+        const std::string verb = FirstWordUpper(line);
+        if (verb == "EHLO")
+            React(RelayStep::Ehlo);
+        else if (verb == "HELO")
+            React(RelayStep::Helo);
+        else if (verb == "AUTH")
+            React(RelayStep::AuthLogin);
+        else if (verb == "MAIL")
+            React(RelayStep::MailFrom);
+        else if (verb == "RCPT")
+            React(RelayStep::RcptTo);
+        else if (verb == "DATA")
+            React(RelayStep::Data);
+        else if (verb == "QUIT")
+            React(RelayStep::Quit);
+        else
+            Send("500 5.5.2 Command unrecognized\r\n");
+    }
+
+    RelayReaction DefaultReaction(RelayStep step) const
+    {
+        const char* askUser = "334 VXNlcm5hbWU6\r\n";      // "Username:"
+        const char* askPassword = "334 UGFzc3dvcmQ6\r\n";  // "Password:"
+        switch (step) {
+        case RelayStep::Greeting:
+            return Reply("220 relay.test ESMTP scripted\r\n");
+        case RelayStep::Ehlo:
+            return Reply("250-relay.test\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n");
+        case RelayStep::Helo:
+            return Reply("250 relay.test\r\n");
+        case RelayStep::AuthLogin:
+            return Reply(m_script.passwordFirst ? askPassword : askUser);
+        case RelayStep::FirstCredential:
+            return Reply(m_script.passwordFirst ? askUser : askPassword);
+        case RelayStep::SecondCredential: {
+            const std::vector<std::string> expected =
+                m_script.passwordFirst
+                    ? std::vector<std::string>{m_script.password, m_script.userName}
+                    : std::vector<std::string>{m_script.userName, m_script.password};
+            return Reply(m_credentials == expected
+                             ? "235 2.7.0 Authentication successful\r\n"
+                             : "535 5.7.8 Authentication credentials invalid\r\n");
+        }
+        case RelayStep::MailFrom:
+            return Reply("250 2.1.0 Sender ok\r\n");
+        case RelayStep::RcptTo:
+            return Reply("250 2.1.5 Recipient ok\r\n");
+        case RelayStep::Data:
+            return Reply("354 End data with <CR><LF>.<CR><LF>\r\n");
+        case RelayStep::DataLine:
+            return Reply("");
+        case RelayStep::EndOfData:
+            return Reply("250 2.0.0 Queued\r\n");
+        case RelayStep::Quit:
+            return Reply("221 2.0.0 Bye\r\n");
+        }
+        return Reply("");
+    }
+
+    void React(RelayStep step)
+    {
+        // After a silence or a drop the relay only listens.
+        if (m_silent || m_sendingClosed || m_after != After::Nothing)
+            return;
+        const auto scripted = m_script.reactions.find(step);
+        const RelayReaction reaction =
+            scripted != m_script.reactions.end() ? scripted->second : DefaultReaction(step);
+        switch (reaction.kind) {
+        case RelayReaction::Kind::Reply:
+            Send(reaction.bytes);
+            break;
+        case RelayReaction::Kind::Drip: {
+            Clock::time_point due = Clock::now();
+            for (char c : reaction.bytes) {
+                m_out.push_back({due, std::string(1, c)});
+                due += m_script.dripInterval;
+            }
+            break;
+        }
+        case RelayReaction::Kind::Silence:
+            m_silent = true;
+            return;
+        case RelayReaction::Kind::Drop:
+            Send(reaction.bytes);
+            m_after = After::CloseSending;
+            return;
+        case RelayReaction::Kind::Reset:
+            m_after = After::Reset;
+            return;
+        }
+        // What the client may send next depends on the reply it gets.
+        const bool intermediate = StartsWith(reaction.bytes, "3");
+        if (step == RelayStep::AuthLogin && intermediate)
+            m_phase = Phase::FirstCredential;
+        else if (step == RelayStep::FirstCredential)
+            m_phase = intermediate ? Phase::SecondCredential : Phase::Commands;
+        else if (step == RelayStep::Data && intermediate)
+            m_phase = Phase::Data;
+        if (step == RelayStep::Quit && scripted == m_script.reactions.end())
+            m_after = After::Close;
+    }
+
+    void Send(const std::string& bytes)
+    {
+        if (!bytes.empty())
+            m_out.push_back({Clock::now(), bytes});
+    }
+
+    const RelayScript& m_script;
+    RelayTranscript& m_transcript;
+    std::deque<Output> m_out;
+    std::string m_in;
+    std::vector<std::string> m_credentials;
+    Phase m_phase = Phase::Commands;
+    After m_after = After::Nothing;
+    bool m_silent = false;
+    bool m_sendingClosed = false;
+    bool m_sawDataLine = false;
+};
+
+}  // namespace
+
+RelayReaction Reply(std::string bytes)
+{
+    return {RelayReaction::Kind::Reply, std::move(bytes)};
+}
+
+RelayReaction Drip(std::string bytes)
+{
+    return {RelayReaction::Kind::Drip, std::move(bytes)};
+}
+
+RelayReaction Silence()
+{
+    return {RelayReaction::Kind::Silence, {}};
+}
+
+RelayReaction Drop(std::string bytesBefore)
+{
+    return {RelayReaction::Kind::Drop, std::move(bytesBefore)};
+}
+
+RelayReaction Reset()
+{
+    return {RelayReaction::Kind::Reset, {}};
+}
+
+bool RelayTranscript::ReceivedQuit() const
+{
+    for (const std::string& line : commands)
+        if (FirstWordUpper(line) == "QUIT")
+            return true;
+    return false;
+}
+
+std::string RelayTranscript::Dump() const
+{
+    std::ostringstream out;
+    out << (connected ? "connected" : "no connection");
+    for (const std::string& line : commands)
+        out << " | " << line;
+    out << " | data: " << data.size() << " bytes";
+    return out.str();
+}
+
+ScriptedRelay::ScriptedRelay(RelayScript script)
+    : m_script(std::move(script)),
+      m_listener(Poco::Net::SocketAddress("127.0.0.1", 0))
+{
+    m_thread = std::thread([this] { Serve(); });
+}
+
+ScriptedRelay::~ScriptedRelay()
+{
+    m_clientDone = true;
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+unsigned short ScriptedRelay::Port() const
+{
+    return m_listener.address().port();
+}
+
+RelayTranscript ScriptedRelay::Finish(std::chrono::milliseconds wait)
+{
+    m_clientDone = true;
+    const Clock::time_point end = Clock::now() + wait;
+    while (!m_finished && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_transcript;
+}
+
+void ScriptedRelay::Serve()
+{
+    try {
+        while (!m_stop) {
+            // Read before polling: a client that is done has made any connection it was going to,
+            // so a last poll that finds nothing waiting means there was none.
+            const bool clientDone = m_clientDone;
+            const Poco::Timespan wait = clientDone ? Poco::Timespan(0)
+                                                   : Poco::Timespan(kPollSlice.count() * 1000);
+            if (m_listener.poll(wait, Poco::Net::Socket::SELECT_READ)) {
+                Poco::Net::StreamSocket connection = m_listener.acceptConnection();
+                m_transcript.connected = true;
+                ServeConnection(connection);
+                break;
+            }
+            if (clientDone)
+                break;
+        }
+    } catch (const Poco::Exception&) {
+        // The client went away while the relay was still talking: the session is over.
+    }
+    m_finished = true;
+}
+
+void ScriptedRelay::ServeConnection(Poco::Net::StreamSocket& connection)
+{
+    Conversation conversation(m_script, m_transcript);
+    conversation.Run(connection, m_stop);
+}

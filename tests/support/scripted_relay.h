@@ -1,0 +1,91 @@
+// An SMTP relay on 127.0.0.1, in a thread of the test, whose every reply, delay, drop and silence
+// the test chooses. It serves one connection on a port of its own (bound to port 0), answers as a
+// well-behaved relay wherever the script says nothing, and records what the client sent.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Poco/Net/ServerSocket.h>
+
+// The places in a session where the script can step in.
+enum class RelayStep {
+    Greeting,
+    Ehlo,
+    Helo,
+    AuthLogin,         // the AUTH LOGIN command
+    FirstCredential,   // the line that answers the first 334 challenge
+    SecondCredential,  // the line that answers the second
+    MailFrom,
+    RcptTo,
+    Data,              // the DATA command
+    DataLine,          // the first line of the message, while the rest is still coming
+    EndOfData,         // the line holding a single "."
+    Quit,
+};
+
+struct RelayReaction {
+    enum class Kind {
+        Reply,    // send `bytes` at once
+        Drip,     // send `bytes` one byte per drip interval
+        Silence,  // answer nothing, now or later, but keep reading
+        Drop,     // send `bytes`, then close the sending side and keep reading
+        Reset,    // abort the connection (RST)
+    };
+    Kind kind = Kind::Reply;
+    std::string bytes;  // exact bytes, CRLF included
+};
+
+RelayReaction Reply(std::string bytes);
+RelayReaction Drip(std::string bytes);
+RelayReaction Silence();
+RelayReaction Drop(std::string bytesBefore = {});
+RelayReaction Reset();
+
+struct RelayScript {
+    std::map<RelayStep, RelayReaction> reactions;  // steps not listed get the default reply
+    // The credentials that the default reply to the second credential accepts (235); anything
+    // else gets 535. The order depends on the first challenge: "Username:" unless passwordFirst.
+    std::string userName;
+    std::string password;
+    bool passwordFirst = false;
+    std::chrono::milliseconds dripInterval{100};
+};
+
+struct RelayTranscript {
+    bool connected = false;             // a connection was accepted, or was waiting to be
+    std::vector<std::string> commands;  // every line outside DATA, without its CRLF
+    std::string data;                   // the DATA bytes as they crossed the wire, terminator included
+    bool ReceivedQuit() const;
+    std::string Dump() const;           // for failure messages
+};
+
+class ScriptedRelay {
+public:
+    explicit ScriptedRelay(RelayScript script);
+    ~ScriptedRelay();
+    ScriptedRelay(const ScriptedRelay&) = delete;
+    ScriptedRelay& operator=(const ScriptedRelay&) = delete;
+
+    unsigned short Port() const;
+
+    // Call once the client is done. Waits (at most `wait`) for the session to end, stops the
+    // relay and returns what it saw.
+    RelayTranscript Finish(std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+private:
+    void Serve();
+    void ServeConnection(Poco::Net::StreamSocket& connection);
+
+    RelayScript m_script;
+    Poco::Net::ServerSocket m_listener;
+    std::atomic<bool> m_clientDone{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    RelayTranscript m_transcript;  // written by the relay's thread, read after it ended
+    std::thread m_thread;
+};

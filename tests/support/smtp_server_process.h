@@ -1,0 +1,47 @@
+// Starts tests/support/smtp_server.py (aiosmtpd under /usr/bin/python3) on 127.0.0.1 as a child
+// process, waits with a deadline until it listens, and reads back what it received. The server
+// lives as long as the object: the destructor stops exactly the process it started.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct ReceivedMail {
+    std::string raw;          // bytes as received after DATA, dot-stuffing removed
+    std::string mailFrom;     // envelope sender
+    std::vector<std::string> rcptTos;
+    std::string login;        // the AUTH user of the session
+    std::vector<std::string> headerNames;  // in order, as Python's email parser sees them
+    std::string subject;      // decoded with Python's email.header, UTF-8
+};
+
+class SmtpServerProcess {
+public:
+    // port 0 lets the server pick a free port. With refuseMessages, every message is answered
+    // 554 after its data and none is kept. Throws std::runtime_error when the server does not
+    // come up within a few seconds.
+    SmtpServerProcess(const std::string& user, const std::string& password, unsigned short port = 0,
+                      bool refuseMessages = false);
+    ~SmtpServerProcess();
+    SmtpServerProcess(const SmtpServerProcess&) = delete;
+    SmtpServerProcess& operator=(const SmtpServerProcess&) = delete;
+
+    unsigned short Port() const { return m_port; }
+    const std::string& MailDir() const { return m_mailDir; }
+
+    // Every message received so far, oldest first.
+    std::vector<ReceivedMail> Mails() const;
+    // The lines of events.log so far, without the peer port: "connect", "auth-ok <user>",
+    // "auth-fail <user>", "message N", "refused", "quit", "disconnect".
+    std::vector<std::string> Events() const;
+
+private:
+    void Stop();  // ends the child (SIGTERM, then SIGKILL) and removes its directory
+
+    std::string m_dir;
+    std::string m_mailDir;
+    pid_t m_pid = -1;
+    unsigned short m_port = 0;
+};
