@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack, unpacks it with `dpkg -x` into a scratch root and checks
+# what a desktop needs from it. Every failure says what was expected and what was found.
+#
+#     check_deb.sh BUILD_DIR SCRATCH_DIR VERSION SOURCE_ICON_PNG
+set -euo pipefail
+build=$1 scratch=$2 version=$3 source_icon=$4
+name=machine-code-tool
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+rm -rf "$scratch"
+mkdir -p "$scratch/out" "$scratch/root"
+# cpack reads CPackConfig.cmake and runs the install rules from the build directory.
+if ! (cd "$build" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  echo "FAIL: cpack did not make the package" >&2
+  exit 1
+fi
+debs=("$scratch"/out/*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, found: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+
+# --- Control fields ---------------------------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "$name" ] || fail "Package is '$(field Package)', expected '$name'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected '$version'"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+  fail "Architecture is '$(field Architecture)', expected '$(dpkg --print-architecture)'"
+depends=$(field Depends)
+[ -n "$depends" ] || fail "the Depends field is empty"
+# The libraries the executable cannot start without must be among them.
+for library in libc6 libstdc++6 libwxgtk libwxbase libpoconet libpocofoundation; do
+  case ", $depends" in
+    *", $library"*) ;;
+    *) fail "Depends names no $library package: '$depends'" ;;
+  esac
+done
+
+# --- Files ------------------------------------------------------------------------------------
+dpkg -x "$deb" "$scratch/root"
+root=$scratch/root
+expected="usr/bin/$name
+usr/share/applications/$name.desktop
+usr/share/icons/hicolor/64x64/apps/$name.png"
+actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+[ "$actual" = "$expected" ] || fail "the package's files differ from the expected ones:
+--- expected
+$expected
+--- found
+$actual"
+
+exe=$root/usr/bin/$name
+[ -x "$exe" ] || fail "usr/bin/$name is missing or not executable"
+[ "$(head -c 4 "$exe" | od -An -c | tr -d ' ')" = "177ELF" ] || fail "usr/bin/$name is not an ELF file"
+
+icon=$root/usr/share/icons/hicolor/64x64/apps/$name.png
+if [ -f "$icon" ]; then
+  cmp -s "$icon" "$source_icon" || fail "the installed icon is not $source_icon"
+  # PNG signature, then the IHDR chunk: width and height (4 bytes each, big-endian), bit depth 8,
+  # colour type 6 (RGBA).
+  header=$(head -c 26 "$icon" | od -An -tx1 | tr -d ' \n')
+  [ "${header:0:16}" = "89504e470d0a1a0a" ] || fail "the icon is not a PNG: $header"
+  [ "${header:32:16}" = "0000004000000040" ] || fail "the icon is not 64x64: ${header:32:16}"
+  [ "${header:48:4}" = "0806" ] || fail "the icon is not 8-bit RGBA: ${header:48:4}"
+fi
+
+desktop=$root/usr/share/applications/$name.desktop
+if [ -f "$desktop" ]; then
+  if command -v desktop-file-validate >/dev/null; then
+    report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+    [ -z "$report" ] || fail "desktop-file-validate reports: $report"
+  else
+    echo "note: desktop-file-validate is not installed; the entry's own checks still run" >&2
+  fi
+  # The value of one key of the [Desktop Entry] group.
+  value() { awk -v key="$1" -F= '/^\[/ {group = $0} group == "[Desktop Entry]" && $1 == key {
+              sub(/^[^=]*=/, ""); print; exit}' "$desktop"; }
+  [ "$(value Type)" = "Application" ] || fail "Type is '$(value Type)', expected 'Application'"
+  for key in Name "Name[zh_CN]" Comment "Comment[zh_CN]"; do
+    [ -n "$(value "$key")" ] || fail "the desktop entry has no $key"
+  done
+  # The entry must start the installed program and find the installed icon by its theme name.
+  exec_word=$(value Exec | awk '{print $1}')
+  [ -x "$root/usr/bin/$exec_word" ] || fail "Exec names '$exec_word', which is not in usr/bin"
+  [ -f "$root/usr/share/icons/hicolor/64x64/apps/$(value Icon).png" ] ||
+    fail "Icon names '$(value Icon)', which has no PNG in the hicolor theme"
+  [ "$(value Terminal)" = "false" ] || fail "Terminal is '$(value Terminal)', expected 'false'"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed for $deb" >&2
+  exit 1
+fi
+echo "package ok: $deb"
+echo "Depends: $depends"
