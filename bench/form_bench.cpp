@@ -1,0 +1,92 @@
+// The two pure functions behind the form: the features summary (rebuilt on every checkbox toggle
+// and every keystroke in a feature count) and the composition of a request (on "Send" and "Copy to
+// clipboard"). Both are measured on their heaviest input: every feature checked, both counts set,
+// every field filled, in the English window so that every feature name is translated.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "form/feature_table.h"
+#include "form/features_summary.h"
+#include "form/request_text.h"
+#include "text/text_catalogue.h"
+
+namespace {
+
+const TextCatalogue& English()
+{
+    static const TextCatalogue catalogue(1);
+    return catalogue;
+}
+
+std::vector<wxString> AllFeatureLabels(const TextCatalogue& texts)
+{
+    std::vector<wxString> labels;
+    for (const Feature& feature : FeatureTable())
+        labels.push_back((texts.*feature.label)());
+    return labels;
+}
+
+std::vector<FeatureCount> BothCounts(const TextCatalogue& texts)
+{
+    return {{texts.SafeCopy(), "12"}, {texts.CopySnapshot(), "007"}};
+}
+
+RequestForm FullForm()
+{
+    const TextCatalogue& texts = English();
+    RequestForm form;
+    form.product = 1;
+    form.licenceType = 1;
+    form.userName = "Example Printing and Publishing Company Limited";
+    form.reseller = "Example Office Systems Reseller";
+    form.version = "V3.0.0";
+    form.purePrinter = "120";
+    form.liveHp = "8";
+    form.sharp = "11";
+    form.kyocera = "12";
+    form.toshiba = "13";
+    form.km = "14";
+    form.lexmark = "15";
+    form.complexHp = "16";
+    form.xerox = "17";
+    form.riso = "18";
+    form.aurora = "19";
+    form.panels = "40";
+    form.offlinePanels = "6";
+    form.cardReaders = "30";
+    form.nodeServers = "4";
+    form.remoteNodes = "9";
+    form.features = BuildFeaturesSummary(AllFeatureLabels(texts), BothCounts(texts), texts.CountUnit());
+    form.machineCode = "QkZFQkZCRkYwMDA5MDZFQXxQQzAxfDUyNTQwMDEyMzQ1NjUyNTQwMDY1NDMyMQ==";
+    return form;
+}
+
+void FeaturesSummary(benchmark::State& state)
+{
+    const TextCatalogue& texts = English();
+    // The window reads these from its controls; that is not the function's cost.
+    const std::vector<wxString> labels = AllFeatureLabels(texts);
+    const std::vector<FeatureCount> counts = BothCounts(texts);
+    const wxString unit = texts.CountUnit();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildFeaturesSummary(labels, counts, unit));
+}
+BENCHMARK(FeaturesSummary)->Unit(benchmark::kMicrosecond);
+
+// What the window does per action once the form is read: the check for a missing value, a
+// temporary Chinese catalogue, the composition.
+void RequestComposition(benchmark::State& state)
+{
+    const RequestForm form = FullForm();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FindMissingValue(form));
+        const TextCatalogue chinese(0);
+        benchmark::DoNotOptimize(ComposeRequestText(form, English(), chinese));
+    }
+}
+BENCHMARK(RequestComposition)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
