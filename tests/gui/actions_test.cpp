@@ -111,7 +111,8 @@ TEST_P(ActionsTest, SendDeliversExactlyTheRequestThatCopyPutsOnTheClipboard)
 
     const std::vector<ReceivedMail> mails = relay.Mails();
     ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(Body(mails[0].raw), WithCrlf(copied.utf8_string()));
+    // SMTP data always ends in a line end, so the last line arrives with one.
+    EXPECT_EQ(Body(mails[0].raw), WithCrlf(copied.utf8_string()) + "\r\n");
     EXPECT_EQ(Header(mails[0].raw, "Reply-to"), "buyer@example.test");
     EXPECT_EQ(mails[0].subject, std::string("\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-") +
                                     wxString(L"示例代理 Reseller").utf8_string() + "-buyer@example.test");
