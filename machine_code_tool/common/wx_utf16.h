@@ -11,11 +11,8 @@ inline std::u16string ToU16(const wxString& text)
 {
     std::u16string out;
     out.reserve(text.length());
-#if SIZEOF_WCHAR_T == 2 || defined(_WIN32)
-    for (wchar_t c : text.wc_str())
-        out.push_back(static_cast<char16_t>(c));
-#else
-    // wchar_t is UTF-32 here: split code points above the BMP into surrogate pairs.
+    // A wxString yields code points where wchar_t is 32 bits wide and UTF-16 units where it is
+    // 16 bits wide; splitting what lies above the BMP covers both.
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
         const wxUint32 cp = static_cast<wxUint32>((*it).GetValue());
         if (cp >= 0x10000 && cp <= 0x10FFFF) {
@@ -26,7 +23,6 @@ inline std::u16string ToU16(const wxString& text)
             out.push_back(static_cast<char16_t>(cp));
         }
     }
-#endif
     return out;
 }
 
