@@ -4,13 +4,18 @@
 #include "form/my_frame.h"
 #include "platform/desktop.h"
 
+namespace {
+
+// The first window's title is this fixed English text in both languages; only a window made by
+// the language switch takes its title from the catalogue.
 const wchar_t* const kFirstWindowTitle = L"Machine Code Tool For Tolvarin 3.0.0 and later";
+
+}  // namespace
 
 bool MyApp::OnInit()
 {
     PrepareDesktop();
     const int language = LanguageForUiLanguageId(GetUiLanguageId());
-    // The first window's title is this fixed English text in both languages.
     auto* frame = new MyFrame(kFirstWindowTitle, wxPoint(50, 50), wxSize(525, 615), language);
     frame->Show();
     return true;

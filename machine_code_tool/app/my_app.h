@@ -8,6 +8,3 @@ class MyApp : public wxApp {
 public:
     bool OnInit() override;
 };
-
-// Title, position and outer size of the first window.
-extern const wchar_t* const kFirstWindowTitle;

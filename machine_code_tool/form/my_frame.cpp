@@ -99,8 +99,7 @@ void ShowMessage(const wxString& text)
 
 MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, int language)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
-      m_language(language),
-      m_featuresShown(false)
+      m_language(language)
 {
     m_languageNames[0] = L"简体中文";
     m_languageNames[1] = "English";

@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<TextCatalogue> m_texts;
     int m_language;
-    bool m_featuresShown;
+    bool m_featuresShown = false;
 
     wxStaticText* m_machineCodeLabel = nullptr;
     wxTextCtrl* m_machineCodeText = nullptr;
