@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/combobox.h>
 #include <wx/dataobj.h>
 
 #include "gui/gui_support.h"
@@ -175,6 +176,22 @@ TEST_P(ActionsTest, CopyWithAMissingValueLeavesTheClipboardAlone)
     TypeText(Field(frame, 7), "Example Co");
     wxTEST_DIALOG(Click(FindById<wxWindow>(frame, ID_COPY)), ExpectMessage(m_texts->ResellerRequired()));
     EXPECT_EQ(ClipboardText(), "what was there before");
+}
+
+TEST_P(ActionsTest, EachNewWindowProbesTheRelayAgain)
+{
+    auto relay = std::make_unique<TestRelay>();
+    MyFrame* first = OpenFrame(GetParam());
+    EXPECT_TRUE(FindById<wxWindow>(first, ID_SEND)->IsEnabled());
+    relay.reset();  // the relay goes away between start-up and a language switch
+
+    auto* combo = FindById<wxComboBox>(first, ID_LANGUAGE);
+    wxCommandEvent choose(wxEVT_COMBOBOX, combo->GetId());
+    combo->GetEventHandler()->ProcessEvent(choose);
+    ProcessPendingEvents();
+    const std::vector<MyFrame*> frames = LiveFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_FALSE(FindById<wxWindow>(frames[0], ID_SEND)->IsEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ActionsTest, testing::Values(0, 1),
