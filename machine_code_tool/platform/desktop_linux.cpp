@@ -19,7 +19,16 @@ void PrepareDesktop()
         "button { min-height: 0; min-width: 0; padding: 1px 6px; }"
         "combobox button, combobox entry { padding-top: 1px; padding-bottom: 1px; }"
         "radiobutton, checkbutton { min-height: 0; padding: 0 2px; }"
-        "frame > border { padding: 0; }";
+        "frame > border { padding: 0; }"
+        // Check and radio marks drawn by CSS alone: the theme's marks are SVG icons, and loading
+        // the SVG renderer for them costs more memory than the whole form.
+        "check, radio { -gtk-icon-source: none; min-width: 12px; min-height: 12px;"
+        "  border: 1px solid #8b8e8f; background: #ffffff; }"
+        "check { border-radius: 2px; }"
+        "radio { border-radius: 7px; }"
+        "check:checked, radio:checked { background: #3584e4; border-color: #1b6acb;"
+        "  box-shadow: inset 0 0 0 2px #ffffff; }"
+        "check:disabled, radio:disabled { opacity: 0.5; }";
     GtkCssProvider* provider = gtk_css_provider_new();
     if (gtk_css_provider_load_from_data(provider, css, -1, nullptr))
         gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
