@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
-#include <wx/combobox.h>
 #include <wx/dataobj.h>
 
 #include "gui/gui_support.h"
@@ -185,9 +184,7 @@ TEST_P(ActionsTest, EachNewWindowProbesTheRelayAgain)
     EXPECT_TRUE(FindById<wxWindow>(first, ID_SEND)->IsEnabled());
     relay.reset();  // the relay goes away between start-up and a language switch
 
-    auto* combo = FindById<wxComboBox>(first, ID_LANGUAGE);
-    wxCommandEvent choose(wxEVT_COMBOBOX, combo->GetId());
-    combo->GetEventHandler()->ProcessEvent(choose);
+    ChooseLanguage(first, 0);
     ProcessPendingEvents();
     const std::vector<MyFrame*> frames = LiveFrames();
     ASSERT_EQ(frames.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/time.h>
 
@@ -99,6 +100,17 @@ void Toggle(wxWindow* control, bool checked)
     toggle.SetInt(checked ? 1 : 0);
     checkbox->GetEventHandler()->ProcessEvent(toggle);
     ProcessPendingEvents(1);
+}
+
+void ChooseLanguage(MyFrame* frame, int entry)
+{
+    auto* combo = FindById<wxComboBox>(frame, ID_LANGUAGE);
+    ASSERT_NE(combo, nullptr);
+    combo->SetSelection(entry);
+    wxCommandEvent choose(wxEVT_COMBOBOX, combo->GetId());
+    choose.SetEventObject(combo);
+    choose.SetInt(entry);
+    combo->GetEventHandler()->ProcessEvent(choose);
 }
 
 bool WaitForClientSize(wxWindow* window, const wxSize& expected)

@@ -63,6 +63,10 @@ void TypeText(wxTextCtrl* field, const wxString& text);
 void Click(wxWindow* control);
 void Toggle(wxWindow* checkbox, bool checked);
 
+// Selects an entry of the language selector as a user does. The replaced window goes only once
+// pending events have been processed (or the event loop idles).
+void ChooseLanguage(MyFrame* frame, int entry);
+
 // Waits (bounded) until the window's client size is `expected`; false if it never gets there.
 bool WaitForClientSize(wxWindow* window, const wxSize& expected);
 

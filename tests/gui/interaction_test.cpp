@@ -150,19 +150,6 @@ TEST_P(InteractionTest, ComposeReportsOnlyTheFirstMissingValue)
 INSTANTIATE_TEST_SUITE_P(BothLanguages, InteractionTest, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) { return info.param == 0 ? "Chinese" : "English"; });
 
-// Selects an entry of the language selector as a user does.
-void ChooseLanguage(MyFrame* frame, int entry)
-{
-    auto* combo = FindById<wxComboBox>(frame, ID_LANGUAGE);
-    ASSERT_NE(combo, nullptr);
-    combo->SetSelection(entry);
-    wxCommandEvent choose(wxEVT_COMBOBOX, combo->GetId());
-    choose.SetEventObject(combo);
-    choose.SetInt(entry);
-    combo->GetEventHandler()->ProcessEvent(choose);
-    ProcessPendingEvents();
-}
-
 TEST(LanguageSwitch, ReplacesTheWindowAndStartsFromTheDefaults)
 {
     MyFrame* english = OpenFrame(1);
@@ -170,6 +157,7 @@ TEST(LanguageSwitch, ReplacesTheWindowAndStartsFromTheDefaults)
     Toggle(FindById<wxCheckBox>(english, 6003), true);
 
     ChooseLanguage(english, 0);
+    ProcessPendingEvents();
     std::vector<MyFrame*> frames = LiveFrames();
     ASSERT_EQ(frames.size(), 1u);
     MyFrame* chinese = frames[0];
@@ -181,6 +169,7 @@ TEST(LanguageSwitch, ReplacesTheWindowAndStartsFromTheDefaults)
 
     // Choosing the entry of the language already shown still switches.
     ChooseLanguage(chinese, 0);
+    ProcessPendingEvents();
     frames = LiveFrames();
     ASSERT_EQ(frames.size(), 1u);
     MyFrame* back = frames[0];

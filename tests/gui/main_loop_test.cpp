@@ -2,7 +2,6 @@
 // entry, since the application's main loop can run only once.
 #include <gtest/gtest.h>
 
-#include <wx/combobox.h>
 #include <wx/timer.h>
 
 #include "gui/gui_support.h"
@@ -21,9 +20,7 @@ TEST(MainLoop, EndsWhenTheLastWindowIsClosedAfterASwitch)
     watchdog.StartOnce(20000);
 
     wxTheApp->CallAfter([first] {
-        auto* combo = FindById<wxComboBox>(first, ID_LANGUAGE);
-        wxCommandEvent choose(wxEVT_COMBOBOX, combo->GetId());
-        combo->GetEventHandler()->ProcessEvent(choose);
+        ChooseLanguage(first, 1);
         // Later, when the old window is gone, close the one that remains as a user does.
         wxTheApp->CallAfter([] {
             wxTheApp->CallAfter([] {
