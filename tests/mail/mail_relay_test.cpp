@@ -25,7 +25,7 @@
 
 #include "common/settings.h"
 #include "mail/request_mail.h"
-#include "support/environment.h"
+#include "support/mail_fixtures.h"
 #include "support/peak_memory.h"
 #include "support/scripted_relay.h"
 
@@ -51,43 +51,9 @@ const char* Name(Road road)
     return road == Road::Probe ? "probe" : "send";
 }
 
-// Sets the password variable for the life of a test and restores what was there.
-class PasswordInEnvironment {
-public:
-    explicit PasswordInEnvironment(const char* value)
-    {
-        if (const char* old = std::getenv(settings::SmtpPasswordVariable)) {
-            m_had = true;
-            m_old = old;
-        }
-        if (value)
-            SetEnvironment(settings::SmtpPasswordVariable, value);
-        else
-            UnsetEnvironment(settings::SmtpPasswordVariable);
-    }
-    ~PasswordInEnvironment()
-    {
-        if (m_had)
-            SetEnvironment(settings::SmtpPasswordVariable, m_old.c_str());
-        else
-            UnsetEnvironment(settings::SmtpPasswordVariable);
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
 RelaySettings RelayAt(const std::string& host, unsigned short port, std::chrono::milliseconds bound)
 {
-    RelaySettings relay;
-    relay.host = host;
-    relay.port = port;
-    relay.licensingMailbox = kUser;
-    relay.requestMailbox = kRecipient;
-    relay.probeBound = bound;
-    relay.sendBound = bound;
-    return relay;
+    return TestRelaySettings(host, port, bound);
 }
 
 RelayScript ScriptWith(std::vector<std::pair<RelayStep, RelayReaction>> reactions,

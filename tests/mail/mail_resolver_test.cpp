@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/environment.h"
+#include "support/mail_fixtures.h"
 #include "common/settings.h"
 #include "mail/request_mail.h"
 
@@ -117,13 +117,8 @@ ChildAnswer ProbeInBlackHole(const std::string& resolvConf, std::string& failure
         if (!why.empty()) {
             answer = "skip " + why;
         } else {
-            SetEnvironment(settings::SmtpPasswordVariable, "resolver-test-password");
-            RelaySettings relay;
-            relay.host = "relay.example.test";
-            relay.port = 25;
-            relay.licensingMailbox = "licensing@test.invalid";
-            relay.requestMailbox = "requests@test.invalid";
-            relay.probeBound = kBound;
+            const PasswordInEnvironment password("resolver-test-password");
+            const RelaySettings relay = TestRelaySettings("relay.example.test", 25, kBound);
             const Clock::time_point start = Clock::now();
             const int result = ProbeMailServer(relay);
             const auto elapsed =

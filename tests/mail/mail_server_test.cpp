@@ -10,7 +10,7 @@
 
 #include "common/settings.h"
 #include "mail/request_mail.h"
-#include "support/environment.h"
+#include "support/mail_fixtures.h"
 #include "support/smtp_server_process.h"
 
 namespace {
@@ -63,23 +63,6 @@ std::string ValueOf(const std::vector<Header>& headers, const std::string& name)
             return header.value;
     return "(missing)";
 }
-
-std::string Join(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (const std::string& item : items)
-        out += (out.empty() ? "" : ", ") + item;
-    return out;
-}
-
-class SmtpPasswordSet {
-public:
-    explicit SmtpPasswordSet(const std::string& value)
-    {
-        SetEnvironment(settings::SmtpPasswordVariable, value.c_str());
-    }
-    ~SmtpPasswordSet() { UnsetEnvironment(settings::SmtpPasswordVariable); }
-};
 
 class RealServer : public ::testing::Test {
 protected:
@@ -135,7 +118,7 @@ std::string RealServer::s_startError;
 
 TEST_F(RealServer, ProbeLogsInAndQuits)
 {
-    const SmtpPasswordSet password(kPassword);
+    const PasswordInEnvironment password(kPassword.c_str());
     Mark();
     EXPECT_EQ(ProbeMailServer(m_relay), 0);
     const std::vector<std::string> events = NewEvents();
@@ -144,7 +127,7 @@ TEST_F(RealServer, ProbeLogsInAndQuits)
     for (const std::string& event : events)
         if (event != "disconnect")
             seen.push_back(event);
-    EXPECT_EQ(seen, expected) << "events: " << Join(events);
+    EXPECT_EQ(seen, expected) << "events: " << JoinWithCommas(events);
     EXPECT_TRUE(NewMails().empty());
 }
 
@@ -201,7 +184,7 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
     const std::vector<std::string> expectedNames = {
         "Date", "Content-Type", "From", "Subject", "Reply-to", "MIME-Version", "Content-Transfer-Encoding", "To"};
 
-    const SmtpPasswordSet password(kPassword);
+    const PasswordInEnvironment password(kPassword.c_str());
     for (const auto& c : cases) {
         Mark();
         ASSERT_EQ(SendRequestMail(m_relay, c.requestText, c.reseller, c.replyAddress), 0) << c.what;
@@ -212,7 +195,7 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
         EXPECT_EQ(mail.mailFrom, kUser) << c.what;
         EXPECT_EQ(mail.rcptTos, std::vector<std::string>{kRecipient}) << c.what;
         EXPECT_EQ(mail.login, kUser) << c.what;
-        EXPECT_EQ(mail.headerNames, expectedNames) << c.what << ": headers " << Join(mail.headerNames);
+        EXPECT_EQ(mail.headerNames, expectedNames) << c.what << ": headers " << JoinWithCommas(mail.headerNames);
         EXPECT_EQ(mail.subject, c.subject) << c.what;
 
         std::vector<Header> headers;
@@ -240,7 +223,7 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
 
 TEST_F(RealServer, WrongPasswordFailsAfterQuit)
 {
-    const SmtpPasswordSet password("not-the-password");
+    const PasswordInEnvironment password("not-the-password");
     for (const char* road : {"probe", "send"}) {
         Mark();
         const int result = std::string(road) == "probe"

@@ -23,7 +23,7 @@
 #include "common/settings.h"
 #include "mail/request_mail.h"
 #include "platform/trust_store.h"
-#include "support/environment.h"
+#include "support/mail_fixtures.h"
 #include "support/recording_proxy.h"
 #include "support/scripted_relay.h"
 #include "support/smtp_server_process.h"
@@ -85,30 +85,10 @@ std::string Printable(const std::string& bytes, std::size_t limit = 300)
     return bytes.size() > limit ? out + "... (" + std::to_string(bytes.size()) + " bytes)" : out;
 }
 
-std::string Join(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (const std::string& item : items)
-        out += (out.empty() ? "" : ", ") + item;
-    return out;
-}
-
-class SmtpPasswordSet {
-public:
-    SmtpPasswordSet() { SetEnvironment(settings::SmtpPasswordVariable, kPassword); }
-    ~SmtpPasswordSet() { UnsetEnvironment(settings::SmtpPasswordVariable); }
-};
-
 RelaySettings RelayAt(const std::string& host, unsigned short port, RelayTls tls,
                       const std::string& caFile, std::chrono::milliseconds bound)
 {
-    RelaySettings relay;
-    relay.host = host;
-    relay.port = port;
-    relay.licensingMailbox = kUser;
-    relay.requestMailbox = kRecipient;
-    relay.probeBound = bound;
-    relay.sendBound = bound;
+    RelaySettings relay = TestRelaySettings(host, port, bound);
     relay.tls = tls;
     relay.caFile = caFile;
     // The certificates' name leads to the loopback, where the servers are.
@@ -231,7 +211,7 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         FAIL() << "aiosmtpd did not start: " << e.what();
     }
     SmtpServerProcess& server = *started;
-    const SmtpPasswordSet password;
+    const PasswordInEnvironment password(kPassword.c_str());
     const bool serverSpeaksTls = row.server.mode != Mode::None;
     // Where the password may cross in the clear: only where no TLS is asked for or offered.
     const bool plainSession = row.tls == RelayTls::Off ||
@@ -251,7 +231,7 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         const RecordedTraffic wire = proxy.Finish();
         const std::vector<std::string> allEvents = server.Events();
         const std::vector<std::string> events(allEvents.begin() + static_cast<long>(eventMark), allEvents.end());
-        const std::string seen = "\nevents: " + Join(events) + "\nclient sent:\n" + Printable(wire.fromClient);
+        const std::string seen = "\nevents: " + JoinWithCommas(events) + "\nclient sent:\n" + Printable(wire.fromClient);
 
         EXPECT_EQ(result, row.result) << what << ": expected " << row.result << ", got " << result << seen;
         EXPECT_LT(elapsed, kServerBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms";
@@ -362,7 +342,7 @@ class ScriptedTls : public ::testing::TestWithParam<ScriptedRow> {};
 TEST_P(ScriptedTls, FailsWithoutACredentialInTheClear)
 {
     const ScriptedRow& row = GetParam();
-    const SmtpPasswordSet password;
+    const PasswordInEnvironment password(kPassword.c_str());
     for (Road road : kBoth) {
         const std::string what = std::string(row.name) + " (" + Name(road) + ", " + Name(row.tls) + ")";
         RelayScript script;

@@ -9,7 +9,7 @@
 
 #include "common/settings.h"
 #include "mail/request_mail.h"
-#include "support/environment.h"
+#include "support/mail_fixtures.h"
 
 namespace {
 
@@ -22,13 +22,8 @@ TEST(SystemResolverUnderWine, NameServerThatNeverAnswersEndsTheProbeWithItsBound
 {
     if (std::getenv("MCT_BLACK_HOLE_DNS") == nullptr)
         GTEST_SKIP() << "not in a black hole for the resolver (tests/windows/black-hole-run makes one as root)";
-    SetEnvironment(settings::SmtpPasswordVariable, "resolver-test-password");
-    RelaySettings relay;
-    relay.host = "relay.example.test";
-    relay.port = 25;
-    relay.licensingMailbox = "licensing@test.invalid";
-    relay.requestMailbox = "requests@test.invalid";
-    relay.probeBound = kBound;
+    const PasswordInEnvironment password("resolver-test-password");
+    const RelaySettings relay = TestRelaySettings("relay.example.test", 25, kBound);
     const Clock::time_point start = Clock::now();
     const int result = ProbeMailServer(relay);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
