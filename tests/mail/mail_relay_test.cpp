@@ -34,8 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kUser = "licensing@test.invalid";
-const std::string kRecipient = "requests@test.invalid";
+const std::string kUser = kTestLicensingMailbox;
 const std::string kPassword = "relay-test-password";
 
 // Short bounds keep the silent and dripping rows quick; the guard only catches a hang.

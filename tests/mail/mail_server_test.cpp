@@ -17,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kUser = "licensing@test.invalid";
-const std::string kRecipient = "requests@test.invalid";
+const std::string kUser = kTestLicensingMailbox;
+const std::string kRecipient = kTestRequestMailbox;
 const std::string kPassword = "server-test-password";
 
 // "授权申请-" in UTF-8.

@@ -33,8 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kUser = "licensing@test.invalid";
-const std::string kRecipient = "requests@test.invalid";
+const std::string kUser = kTestLicensingMailbox;
 const std::string kPassword = "tls-test-password";
 // The name the servers' certificates are made for; the tests' resolver points it at 127.0.0.1.
 const std::string kRelayName = "relay.test";
