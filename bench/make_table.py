@@ -1,12 +1,15 @@
 """Prints the benchmark table of scripts/bench from the measurements it collected.
 
-    python3 bench/make_table.py --startup FILE --form JSON --machine-code JSON --probe-s N --runs N
+    python3 bench/make_table.py --startup FILE --form JSON --machine-code JSON --distant FILE \
+        --probe-s N --runs N
 
 --startup      lines "<bridge> <case> <floor|tool> <map_ms> <hwm_kb> <cpu_ms>" and, per bridge
                condition with the answering relay, "logins <bridge> <count>"
                (bench/measure-startup);
 --form, --machine-code
                Google Benchmark JSON output, run with repetitions and aggregates.
+--distant      lines "distant <probe|send> <plain|starttls> <ms> <result>" after a line
+               "distant-delay <one-way ms>" (bench/measure-distant-relay).
 Every figure is a median. Each row of the table is one measure, made by one function below from
 the measurements; a new measure is a new function in ROWS. Standard library only.
 """
@@ -46,6 +49,23 @@ def startup_runs(path):
     return runs, logins, instructions
 
 
+def distant_runs(path):
+    """({(road, kind): [ms of each successful run]}, failed runs, one-way delay in ms)."""
+    runs, failed, delay = {}, 0, 50.0
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if fields[0] == "distant-delay":
+                delay = float(fields[1])
+                continue
+            _, road, kind, ms, result = fields
+            if result == "0":
+                runs.setdefault((road, kind), []).append(float(ms))
+            else:
+                failed += 1
+    return runs, failed, delay
+
+
 def fmt_us(us):
     return "%.0f µs" % us if us >= 10 else "%.2f µs" % us
 
@@ -56,6 +76,7 @@ class Measurements:
         self.startup, self.logins, self.instructions = startup_runs(args.startup)
         self.machine_code, _ = google_medians(args.machine_code)
         self.form, _ = google_medians(args.form)
+        self.distant, self.distant_failed, self.distant_delay = distant_runs(args.distant)
 
     def median_ms(self, bridge, case, program):
         return statistics.median(m for m, _, _ in self.startup[(bridge, case, program)])
@@ -143,8 +164,47 @@ def peak_memory(m):
             "floor %+.1f MB" % (tool - floor), "≤ floor + 15 MB", tool - floor <= 15)
 
 
+def distant(m, road, kind, title, target_round_trips):
+    round_trip = 2 * m.distant_delay
+    ms = statistics.median(m.distant[(road, kind)])
+    trips = ms / round_trip
+    return (title, "%.0f ms" % ms, "", "%.2f round trips" % trips, "≤ %.1f round trips" % target_round_trips,
+            trips <= target_round_trips)
+
+
+def distant_probe_plain(m):
+    return distant(m, "probe", "plain", "5a Probe, relay 100 ms away, plain", 4.6)
+
+
+def distant_probe_starttls(m):
+    return distant(m, "probe", "starttls", "5b Probe, relay 100 ms away, STARTTLS (TLS 1.3)", 7.6)
+
+
+def distant_send_plain(m):
+    return distant(m, "send", "plain", "5c Send, relay 100 ms away, plain", 6.6)
+
+
+def distant_send_starttls(m):
+    return distant(m, "send", "starttls", "5d Send, relay 100 ms away, STARTTLS (TLS 1.3)", 9.6)
+
+
+def startup_distant(m):
+    """The window's start-up with the probe going to a relay 100 ms away: its own start-up (1a) and
+    the probe's round trips (5a), nothing more; 50 ms of slack for the runs' spread."""
+    tool = m.median_ms("off", "distant", "tool")
+    own = m.median_ms("off", "answering", "tool")
+    probe = statistics.median(m.distant[("probe", "plain")])
+    logins = m.logins.get("off-distant", 0)
+    note = "" if logins >= m.args.runs else " (only %d of %d probes logged in)" % (logins, m.args.runs)
+    target = own + probe + 50
+    return ("1h Start-up, relay 100 ms away (plain)" + note, "%.0f ms" % tool, "",
+            "1a %+.0f ms" % (tool - own), "≤ 1a + 5a + 50 ms = %.0f ms" % target,
+            logins >= m.args.runs and tool <= target)
+
+
 ROWS = [startup_no_bridge, startup_bridge, startup_refusing, startup_silent, startup_cpu, startup_instructions,
-        startup_wine, machine_code, features_summary, request_composition, peak_memory]
+        startup_distant, startup_wine, machine_code, features_summary, request_composition, peak_memory,
+        distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
 
 
 def main():
@@ -152,6 +212,7 @@ def main():
     parser.add_argument("--startup", required=True)
     parser.add_argument("--form", required=True)
     parser.add_argument("--machine-code", required=True)
+    parser.add_argument("--distant", required=True)
     parser.add_argument("--probe-s", type=float, required=True)
     parser.add_argument("--runs", type=int, required=True)
     args = parser.parse_args()
@@ -185,8 +246,13 @@ def main():
           "one start of each under Callgrind, ended when GDK shows the window, which does not depend "
           "on it at all. Under Wine: the Windows executable and the floor frame built the same way, "
           "in a prefix of the bench's own with its wineserver kept running (warm). Memory: VmHWM "
-          "once the window is mapped and the process idle (relay answering, no bridge). MB = 1024 kB."
-          % (args.runs, args.runs))
+          "once the window is mapped and the process idle (relay answering, no bridge). MB = 1024 kB. "
+          "Relay 100 ms away: aiosmtpd offering PIPELINING behind a proxy on the loopback that holds "
+          "every chunk %.0f ms in each direction; each probe and send timed from the call to its "
+          "return, round trips = time / %.0f ms; the start-up with the tool's probe going there."
+          % (args.runs, args.runs, m.distant_delay, 2 * m.distant_delay))
+    if m.distant_failed:
+        print("%d sessions to the distant relay failed and are not counted." % m.distant_failed)
     missed = sum(1 for r in rows if r[5] == "MISSED")
     targets = sum(1 for r in rows if r[5] != "—")
     print("%d of %d targets met." % (targets - missed, targets))

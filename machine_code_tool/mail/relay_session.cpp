@@ -1,6 +1,7 @@
 #include "mail/relay_session.h"
 
 #include <sstream>
+#include <vector>
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Exception.h>
@@ -15,8 +16,9 @@ constexpr int kChallenge = 334;
 constexpr int kAuthenticated = 235;
 constexpr int kReadyForTls = 220;
 
-// Long enough for any relay that is still there to say goodbye, short enough not to be felt.
-constexpr std::chrono::seconds kQuitWait{1};
+// How long the rest of a refused group of commands may take to be answered: the outcome is
+// settled, so the wait only leaves the relay in step; short enough not to be felt.
+constexpr std::chrono::seconds kRefusedGroupWait{1};
 
 const char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -106,6 +108,22 @@ std::string DataOf(const Poco::Net::MailMessage& message)
     return data.str();
 }
 
+// What each command of a mail's envelope must get: MAIL FROM and RCPT TO 2xx, DATA 3xx.
+bool IsAcceptedInGroup(const SmtpReply& reply, bool isData)
+{
+    return isData ? IsPositiveIntermediate(reply) : IsPositiveCompletion(reply);
+}
+
+const char* RefusalInGroup(std::size_t index, bool isData)
+{
+    return isData ? "DATA refused" : index == 0 ? "sender refused" : "recipient refused";
+}
+
+bool IsSyntaxError(const SmtpReply& reply)
+{
+    return reply.code == 500 || reply.code == 501 || reply.code == 504;
+}
+
 // "<address>": the angle brackets that MAIL FROM and RCPT TO require, unless already there.
 std::string Path(const std::string& address)
 {
@@ -153,10 +171,6 @@ void RelaySession::SecureConnection(const RelayTlsContext& tls)
 
 void RelaySession::LogInWithLogin(const std::string& userName, const SecretBuffer& password)
 {
-    SmtpReply reply = Exchange("AUTH LOGIN");
-    Require(reply.code == kChallenge, "LOGIN refused", reply);
-    const bool passwordFirst = StartsWithIgnoringAsciiCase(DecodeChallenge(reply), "password");
-
     const std::string userLine = ToBase64(userName);
     SecretBuffer passwordLine(Base64Length(password.Size()) + 2);
     EncodeBase64(password.Data(), password.Size(),
@@ -170,23 +184,60 @@ void RelaySession::LogInWithLogin(const std::string& userName, const SecretBuffe
         return ReadReply();
     };
 
-    reply = passwordFirst ? sendPassword() : Exchange(userLine);
-    Require(reply.code == kChallenge, "LOGIN: first credential refused", reply);
-    reply = passwordFirst ? Exchange(userLine) : sendPassword();
+    // The user name goes with the command as its initial response (RFC 4954, section 4), which
+    // saves the round trip of the first challenge.
+    SmtpReply reply = Exchange("AUTH LOGIN " + userLine);
+    if (IsSyntaxError(reply)) {
+        // A relay that takes no initial response for LOGIN: the challenge form, in the order the
+        // relay asks.
+        reply = Exchange("AUTH LOGIN");
+        Require(reply.code == kChallenge, "LOGIN refused", reply);
+        const bool passwordFirst = StartsWithIgnoringAsciiCase(DecodeChallenge(reply), "password");
+        reply = passwordFirst ? sendPassword() : Exchange(userLine);
+        Require(reply.code == kChallenge, "LOGIN: first credential refused", reply);
+        reply = passwordFirst ? Exchange(userLine) : sendPassword();
+        Require(reply.code == kAuthenticated, "LOGIN: credentials refused", reply);
+        return;
+    }
+    Require(reply.code == kChallenge, "LOGIN: initial response refused", reply);
+    // A relay that passed over the initial response asks for the user name once more.
+    if (StartsWithIgnoringAsciiCase(DecodeChallenge(reply), "user")) {
+        reply = Exchange(userLine);
+        Require(reply.code == kChallenge, "LOGIN: first credential refused", reply);
+    }
+    reply = sendPassword();
     Require(reply.code == kAuthenticated, "LOGIN: credentials refused", reply);
 }
 
-void RelaySession::SendMail(const Poco::Net::MailMessage& message, bool declare8BitMime)
+void RelaySession::SendMail(const Poco::Net::MailMessage& message, bool declare8BitMime, bool pipelining)
 {
-    SmtpReply reply = Exchange("MAIL FROM:" + Path(message.getSender()) +
-                               (declare8BitMime ? " BODY=8BITMIME" : ""));
-    Require(IsPositiveCompletion(reply), "sender refused", reply);
-    for (const Poco::Net::MailRecipient& recipient : message.recipients()) {
-        reply = Exchange("RCPT TO:" + Path(recipient.getAddress()));
-        Require(IsPositiveCompletion(reply), "recipient refused", reply);
+    std::vector<std::string> commands;
+    commands.push_back("MAIL FROM:" + Path(message.getSender()) + (declare8BitMime ? " BODY=8BITMIME" : ""));
+    for (const Poco::Net::MailRecipient& recipient : message.recipients())
+        commands.push_back("RCPT TO:" + Path(recipient.getAddress()));
+    commands.push_back("DATA");
+
+    if (pipelining) {
+        // One group, DATA last (RFC 2920): each reply is then read and checked in order.
+        std::string group;
+        for (const std::string& command : commands)
+            group += command + "\r\n";
+        SendInTurn(group.data(), group.size());
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const bool isData = i + 1 == commands.size();
+            const SmtpReply reply = ReadReply(!isData);
+            if (!IsAcceptedInGroup(reply, isData)) {
+                EndRefusedGroup(commands.size() - i - 1);
+                Require(false, RefusalInGroup(i, isData), reply);
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const bool isData = i + 1 == commands.size();
+            const SmtpReply reply = Exchange(commands[i]);
+            Require(IsAcceptedInGroup(reply, isData), RefusalInGroup(i, isData), reply);
+        }
     }
-    reply = Exchange("DATA");
-    Require(IsPositiveIntermediate(reply), "DATA refused", reply);
 
     // The last line (the single dot) goes on its own, so that a reply the relay sends before the
     // message is complete is caught as out of turn and never taken for the answer to it.
@@ -196,19 +247,39 @@ void RelaySession::SendMail(const Poco::Net::MailMessage& message, bool declare8
     const std::size_t terminator = data.size() - 3;  // ".\r\n", after the CRLF of the last line
     SendInTurn(data.data(), terminator);
     SendInTurn(data.data() + terminator, 3);
-    reply = ReadReply();
+    const SmtpReply reply = ReadReply();
     Require(IsPositiveCompletion(reply), "message refused", reply);
+}
+
+void RelaySession::EndRefusedGroup(std::size_t repliesLeft)
+{
+    // The relay answers the rest of the group all the same; a DATA that it accepted in spite of
+    // the refusal is ended with an empty message, so that the session stays in step (RFC 2920,
+    // section 3.1) and not a byte of the request goes out.
+    try {
+        m_connection.LimitDeadline(SessionClock::now() + kRefusedGroupWait);
+        SmtpReply reply;
+        for (std::size_t i = 0; i < repliesLeft; ++i)
+            reply = ReadReply(i + 1 < repliesLeft);
+        if (repliesLeft > 0 && IsPositiveIntermediate(reply)) {
+            SendInTurn(".\r\n", 3);
+            ReadReply();
+        }
+    } catch (...) {
+    }
 }
 
 void RelaySession::Quit()
 {
     try {
         if (m_greeted && !m_connection.IsBroken()) {
-            m_connection.LimitDeadline(SessionClock::now() + kQuitWait);
-            // In turn or not: the session ends here either way.
+            // In turn or not: the session ends here either way, and its outcome is settled, so
+            // nothing waits for the relay's 221. What has already arrived is read, so that closing
+            // does not reset the connection under the QUIT.
             const std::string quit = "QUIT\r\n";
+            m_connection.LimitDeadline(SessionClock::now());
             m_connection.Send(quit.data(), quit.size());
-            ReadReply();
+            m_connection.DiscardArrivedInput();
         }
     } catch (...) {
     }
@@ -226,20 +297,30 @@ void RelaySession::SendCommand(const std::string& line)
 
 void RelaySession::SendInTurn(const char* bytes, std::size_t size)
 {
-    if (m_connection.HasUnreadInput())
+    if (!m_unparsed.empty() || m_connection.HasUnreadInput())
         throw Poco::Net::SMTPException("the relay sent something before it was asked");
     m_connection.Send(bytes, size);
 }
 
-SmtpReply RelaySession::ReadReply()
+SmtpReply RelaySession::ReadReply(bool moreRepliesExpected)
 {
     SmtpReplyParser parser;
+    std::size_t taken = parser.Take(m_unparsed.data(), m_unparsed.size());
+    m_unparsed.erase(0, taken);
     char buffer[4096];
     while (!parser.IsComplete()) {
         const std::size_t received = m_connection.Receive(buffer, sizeof buffer);
-        if (parser.Take(buffer, received) < received)
-            throw Poco::Net::SMTPException("the relay sent more than the reply");
+        taken = parser.Take(buffer, received);
+        if (taken < received) {
+            // Only the replies to a group of commands may arrive together; each is bounded like
+            // any reply, so what waits here never grows beyond the group's replies.
+            if (!moreRepliesExpected)
+                throw Poco::Net::SMTPException("the relay sent more than the reply");
+            m_unparsed.append(buffer + taken, received - taken);
+        }
     }
+    if (!moreRepliesExpected && !m_unparsed.empty())
+        throw Poco::Net::SMTPException("the relay sent more than the reply");
     return parser.Reply();
 }
 

@@ -13,6 +13,9 @@
 // not found.
 using RelayLookUp = std::function<std::vector<std::string>(const std::string& host)>;
 
+// Returns this computer's fully qualified domain name (or whatever name it has); may block.
+using RelayHostName = std::function<std::string()>;
+
 // How a session protects its dialogue with the relay, and above all the password.
 enum class RelayTls {
     // The plain session: no TLS, even when the relay offers it.
@@ -50,6 +53,9 @@ struct RelaySettings {
     // How the host's addresses are found. Empty, as the product leaves it: the system resolver.
     // Either way the lookup counts against the bound (ResolveWithinBound).
     RelayLookUp lookUp;
+    // Where the name that the client greets the relay with comes from (see ehlo_name.h). Empty,
+    // as the product leaves it: the system's, asked once per process and within the bound.
+    RelayHostName hostName;
 };
 
 // The relay that the build settings describe (settings::SmtpHost and the rest).

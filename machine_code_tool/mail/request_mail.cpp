@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include <Poco/Environment.h>
 #include <Poco/Net/MailMessage.h>
 #include <Poco/Net/NetException.h>
 
+#include "mail/ehlo_name.h"
 #include "mail/relay_address.h"
 #include "mail/relay_session.h"
 #include "mail/relay_tls.h"
@@ -25,9 +25,8 @@ bool Verifies(RelayTls tls)
 
 // EHLO, and STARTTLS with EHLO again where `relay` asks for it and the relay offers it. Returns
 // the EHLO reply that counts for the rest of the session: the one inside TLS, if there is TLS.
-SmtpReply GreetAndSecure(RelaySession& session, const RelaySettings& relay)
+SmtpReply GreetAndSecure(RelaySession& session, const RelaySettings& relay, const std::string& hostname)
 {
-    const std::string hostname = Poco::Environment::nodeName();
     const SmtpReply reply = session.Greet(hostname);
     if (relay.tls != RelayTls::Opportunistic && relay.tls != RelayTls::Required)
         return reply;
@@ -53,12 +52,17 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound,
                const Poco::Net::MailMessage* message)
 {
     const SessionClock::time_point deadline = SessionClock::now() + bound;
+    // Asked now, so that the answer comes while the relay is looked up and connected to.
+    HostNameQuestion hostName(relay.hostName);
 
     std::unique_ptr<RelaySession> session;
+    Poco::Net::IPAddress localAddress;
     try {
         const RelayAddresses addresses =
             ResolveWithinBound(relay.host, relay.port, deadline, relay.lookUp);
-        session = std::make_unique<RelaySession>(ConnectToRelay(addresses, deadline), deadline);
+        const Poco::Net::StreamSocket socket = ConnectToRelay(addresses, deadline);
+        localAddress = socket.address().host();
+        session = std::make_unique<RelaySession>(socket, deadline);
         if (relay.tls == RelayTls::Implicit)
             session->SecureConnection(RelayTlsContext(relay.host, relay.caFile, true));
         session->ReadGreeting();
@@ -69,7 +73,8 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound,
 
     int result = kFailure;
     try {
-        const SmtpReply reply = GreetAndSecure(*session, relay);
+        const std::string ehloName = ChooseEhloName(hostName.AnswerBy(deadline), localAddress);
+        const SmtpReply reply = GreetAndSecure(*session, relay, ehloName);
         if (!OffersLoginMechanism(reply))
             throw Poco::Net::SMTPException("the relay offers no LOGIN authentication");
         {
@@ -77,7 +82,7 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound,
             session->LogInWithLogin(relay.licensingMailbox, password);
         }
         if (message)
-            session->SendMail(*message, OffersExtension(reply, "8BITMIME"));
+            session->SendMail(*message, OffersExtension(reply, "8BITMIME"), OffersExtension(reply, "PIPELINING"));
         result = kSuccess;
     } catch (...) {
     }

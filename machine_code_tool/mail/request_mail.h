@@ -23,8 +23,12 @@ int ProbeMailServer();
 //   Required and Implicit no credential is sent unless TLS is up with a verified certificate;
 // - fail on a malformed reply, a reply beyond the limits of SmtpReplyParser, or bytes that the
 //   relay sends out of turn;
+// - greet the relay with the computer's fully qualified name, or with the address literal of the
+//   connection's own end when it has none that a relay would take (ehlo_name.h);
+// - log in with AUTH LOGIN and the user name as its initial response, and send a message's
+//   envelope as one pipelined group where the relay offers PIPELINING;
 // - send QUIT whenever the greeting was accepted and the connection still stands, also after a
-//   failure, and wait at most about a second for its reply;
+//   failure, and close the connection without waiting for its reply;
 // - let no exception escape.
 // The probe returns 0 once the login is accepted, and a send once the relay accepted the
 // message; what QUIT meets after that changes nothing.

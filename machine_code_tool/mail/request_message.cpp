@@ -1,6 +1,11 @@
 #include "mail/request_message.h"
 
+#include <chrono>
+#include <stdexcept>
+
 #include <Poco/Net/MailRecipient.h>
+
+#include <openssl/rand.h>
 
 #include "common/wide_to_utf8.h"
 #include "mail/encoded_words.h"
@@ -12,6 +17,25 @@ const char16_t kSubjectPrefix[] = u"\u6388\u6743\u7533\u8bf7-";
 
 // RFC 5321, section 4.5.3.1.6: 1000 octets with the CRLF.
 constexpr std::size_t kMaxLineOctets = 998;
+
+// 128 random bits: no two mails of any number of tools share a Message-ID, whatever their clocks.
+constexpr std::size_t kMessageIdRandomBytes = 16;
+
+// The right-hand side of a Message-ID when the mailbox has no usable domain.
+const char kFallbackMessageIdDomain[] = "machine-code-tool.invalid";
+
+bool IsPlainDomain(const std::string& text)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != std::string::npos)
+        return false;
+    for (char c : text) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '-' || c == '.';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -72,11 +96,32 @@ bool HoldsOverlongLine(const std::string& text)
     return false;
 }
 
+std::string NewMessageId(const std::string& mailbox)
+{
+    unsigned char random[kMessageIdRandomBytes];
+    if (RAND_bytes(random, sizeof random) != 1)
+        throw std::runtime_error("no random bytes for a Message-ID");
+    static const char kHex[] = "0123456789abcdef";
+    std::string unique;
+    for (unsigned char byte : random) {
+        unique += kHex[byte >> 4];
+        unique += kHex[byte & 0x0F];
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const std::string::size_type at = mailbox.rfind('@');
+    std::string domain = at == std::string::npos ? std::string() : mailbox.substr(at + 1);
+    if (!IsPlainDomain(domain))
+        domain = kFallbackMessageIdDomain;
+    return "<" + std::to_string(now.count()) + "." + unique + "@" + domain + ">";
+}
+
 void FillRequestMessage(Poco::Net::MailMessage& message, const std::string& sender,
                         const std::string& recipient, const std::u16string& requestText,
                         const std::u16string& resellerName, const std::string& replyAddress)
 {
     const std::string subject = BuildRequestSubject(resellerName, replyAddress);
+    message.set("Message-ID", NewMessageId(sender));
     message.setSender(sender);
     message.addRecipient(
         Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, recipient));

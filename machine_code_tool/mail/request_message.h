@@ -31,7 +31,13 @@ std::string ToCrlfLineEnds(const std::string& text);
 // 998 octets without its CRLF, a leading dot counted twice for the dot-stuffing.
 bool HoldsOverlongLine(const std::string& text);
 
-// Sets on `message`, in this order: the sender, the one recipient, the subject, the "Reply-to"
+// A new Message-ID (RFC 5322, section 3.6.4), angle brackets included: "<" the time in
+// milliseconds since 1970, ".", 16 random bytes as hexadecimal, "@", the domain of `mailbox`, ">".
+// Unique for every call. The domain is the part after the last "@" when it is a plain domain name
+// (ASCII letters, digits, hyphens, dots); otherwise "machine-code-tool.invalid".
+std::string NewMessageId(const std::string& mailbox);
+
+// Sets on `message`, in this order: a new Message-ID (NewMessageId of the sender), the sender, the one recipient, the subject, the "Reply-to"
 // header (the reply address byte for byte), "MIME-Version: 1.0", the content type
 // "text/plain; charset=UTF-8" and the content: the request text in UTF-8 (a malformed UTF-16 unit
 // becomes U+FFFD) with CRLF line ends, sent as 8bit, or as base64 when a line of it would be

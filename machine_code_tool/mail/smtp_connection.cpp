@@ -260,6 +260,33 @@ void SmtpConnection::StartTls(const RelayTlsContext& tls)
     }
 }
 
+void SmtpConnection::DiscardArrivedInput()
+{
+    constexpr std::size_t kMostBytes = 16 * 1024;
+    char buffer[1024];
+    try {
+        std::size_t discarded = 0;
+        while (!m_broken && discarded < kMostBytes) {
+            if (m_holdsByte) {
+                m_holdsByte = false;
+                ++discarded;
+                continue;
+            }
+            const bool waiting = (m_secure && m_socket.available() > 0) ||
+                                 m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ);
+            if (!waiting)
+                return;
+            ClearTlsErrors();
+            const int n = m_socket.receiveBytes(buffer, static_cast<int>(sizeof buffer));
+            if (n <= 0)
+                return;  // the end of the stream, or a TLS record without data that is all there is
+            discarded += static_cast<std::size_t>(n);
+        }
+    } catch (...) {
+        m_broken = true;
+    }
+}
+
 void SmtpConnection::LimitDeadline(SessionClock::time_point deadline)
 {
     if (deadline < m_deadline)

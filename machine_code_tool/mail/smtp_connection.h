@@ -48,6 +48,11 @@ public:
     // broken then (its other end is no longer in a plain session).
     void StartTls(const RelayTlsContext& tls);
 
+    // Reads and drops what the peer has sent that is there to be read now, without waiting (at
+    // most some kilobytes). Before a close: a socket closed with unread input resets the
+    // connection, and the reset can overtake what was sent last. Never throws.
+    void DiscardArrivedInput();
+
     // Moves the deadline earlier (never later).
     void LimitDeadline(SessionClock::time_point deadline);
 

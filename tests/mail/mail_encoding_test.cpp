@@ -1,7 +1,9 @@
 // The subject's encoded words: whole characters only, at most 75 characters each, Q form, and
-// decoding back to exactly the bytes that went in.
+// decoding back to exactly the bytes that went in; and the form of the Message-ID.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,35 @@ TEST(BuildRequestSubject, IsPrefixResellerHyphenAddressInEncodedWords)
         }
         EXPECT_EQ(decoded, c.expected) << c.what << "\nencoded: " << subject;
     }
+}
+
+TEST(NewMessageId, IsUniqueAndCarriesTheMailboxDomain)
+{
+    const struct {
+        const char* mailbox;
+        const char* domain;
+    } cases[] = {
+        {"licensing@example.com", "example.com"},
+        {"licensing@mail.example-vendor.cn", "mail.example-vendor.cn"},
+        // The last "@" counts, as in any address.
+        {"\"a@b\"@example.org", "example.org"},
+        // No domain that a Message-ID can carry: a reserved one that can belong to nobody.
+        {"no-at-sign", "machine-code-tool.invalid"},
+        {"licensing@", "machine-code-tool.invalid"},
+        {"licensing@exa mple.com", "machine-code-tool.invalid"},
+        {"licensing@example..com", "machine-code-tool.invalid"},
+        {"licensing@\xe4\xbe\x8b\xe5\xad\x90.cn", "machine-code-tool.invalid"},
+    };
+    for (const auto& c : cases) {
+        const std::string id = NewMessageId(c.mailbox);
+        const std::regex form("<[0-9]+\\.[0-9a-f]{32}@" + std::regex_replace(c.domain, std::regex("[.]"), "\\.") + ">");
+        EXPECT_TRUE(std::regex_match(id, form)) << c.mailbox << ": " << id;
+    }
+    // Many in one millisecond are still all different.
+    std::set<std::string> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.insert(NewMessageId("licensing@example.com"));
+    EXPECT_EQ(ids.size(), 1000u);
 }
 
 }  // namespace

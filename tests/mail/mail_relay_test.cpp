@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <Poco/Base64Decoder.h>
+#include <Poco/Base64Encoder.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
@@ -55,14 +56,12 @@ RelaySettings RelayAt(const std::string& host, unsigned short port, std::chrono:
     return TestRelaySettings(host, port, bound);
 }
 
-RelayScript ScriptWith(std::vector<std::pair<RelayStep, RelayReaction>> reactions,
-                       bool passwordFirst = false)
+RelayScript ScriptWith(std::vector<std::pair<RelayStep, RelayReaction>> reactions)
 {
     RelayScript script;
     script.reactions = {reactions.begin(), reactions.end()};
     script.userName = kUser;
     script.password = kPassword;
-    script.passwordFirst = passwordFirst;
     return script;
 }
 
@@ -72,6 +71,15 @@ int RunOnce(Road road, const RelaySettings& relay, const std::string& replyAddre
         return ProbeMailServer(relay);
     return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller",
                            replyAddress);
+}
+
+std::string Base64Of(const std::string& text)
+{
+    std::ostringstream out;
+    Poco::Base64Encoder encoder(out);
+    encoder << text;
+    encoder.close();
+    return out.str();
 }
 
 // A reply that would take 10 s to arrive at the relay's 100 ms per byte.
@@ -157,6 +165,8 @@ struct SessionRow {
     std::chrono::milliseconds bound = kBound;
     std::chrono::milliseconds guard = kBound + kHangGuard;
     int result = -1;
+    // Whether the relay offers PIPELINING, so that the client sends the envelope as one group.
+    bool pipelining = true;
 };
 
 // gtest names the row in its messages by this instead of by its bytes.
@@ -281,6 +291,17 @@ const SessionRow kSessionRows[] = {
     {"MessageSilent", kSendOnly, Target::Relay, {{S::EndOfData, Silence()}}, Quit::Sent},
     {"MessageDropped", kSendOnly, Target::Relay, {{S::EndOfData, Drop()}}, Quit::NotSent},
     {"MessageDripped", kSendOnly, Target::Relay, {{S::EndOfData, Drip(LongReply("250"))}}, Quit::Sent},
+    // A reply more than DATA asked for: nothing of the message may go after it. The relay is in
+    // its data phase then, where the client's QUIT is only more data.
+    {"ExtraReplyAfterData", kSendOnly, Target::Relay, {{S::Data, Reply("354 Go ahead\r\n250 2.0.0 Extra\r\n")}}, Quit::Unobservable},
+    // A refused recipient, and DATA accepted all the same: an empty message ends the data phase,
+    // then QUIT.
+    {"RcptRefusedDataAccepted", kSendOnly, Target::Relay,
+     {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")}, {S::Data, Reply("354 Go ahead\r\n")}}, Quit::Sent},
+    // After a refused sender the rest of the group may go unanswered: that costs a second at
+    // most, whatever is left of the bound.
+    {"MailFromRefusedRestUnanswered", kSendOnly, Target::Relay,
+     {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}, {S::RcptTo, Silence()}}, Quit::Sent, 60s, 2500ms},
 
     // Once the login (the probe) or the message (a send) is accepted, QUIT changes nothing: it
     // may go unanswered, dropped or reset, and its reply is awaited for about a second only,
@@ -311,7 +332,9 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
     if (viaIpv6 && !HasIpv6Loopback())
         GTEST_SKIP() << "this computer has no IPv6 loopback address (::1)";
     for (Road road : row.roads) {
-        ScriptedRelay relay(ScriptWith(row.reactions));
+        RelayScript script = ScriptWith(row.reactions);
+        script.offersPipelining = row.pipelining;
+        ScriptedRelay relay(script);
         RelaySettings settings = RelayAt("127.0.0.1", relay.Port(), row.bound);
         // Bound but not listening: connects to it are refused, and no one else can take it.
         Poco::Net::StreamSocket refusing;
@@ -362,41 +385,135 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
 INSTANTIATE_TEST_SUITE_P(Relay, SessionList, ::testing::ValuesIn(kSessionRows),
                          [](const ::testing::TestParamInfo<SessionRow>& row) { return row.param.name; });
 
+// The send's rows again against a relay that offers no PIPELINING, where each command of the
+// envelope waits for its reply.
+std::vector<SessionRow> WithoutPipelining()
+{
+    std::vector<SessionRow> rows;
+    for (const SessionRow& row : kSessionRows) {
+        if (row.roads != kSendOnly)
+            continue;
+        SessionRow copy = row;
+        copy.pipelining = false;
+        rows.push_back(copy);
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(RelayWithoutPipelining, SessionList, ::testing::ValuesIn(WithoutPipelining()),
+                         [](const ::testing::TestParamInfo<SessionRow>& row) { return row.param.name; });
+
 // --- LOGIN as relays really ask for it ---------------------------------------------------------
 
 TEST(LoginExchange, AnswersEveryChallengeFormInTheRelaysOrder)
 {
+    const std::string initialResponse = "AUTH LOGIN " + Base64Of(kUser);
     const struct {
         const char* what;
         std::vector<std::pair<RelayStep, RelayReaction>> reactions;
-        bool passwordFirst;
+        bool refusesInitialResponse = false;
+        bool passwordFirst = false;
+        bool ignoresInitialResponse = false;
+        // The AUTH commands the client sends, in order.
+        std::vector<std::string> authCommands;
     } cases[] = {
-        // The common prompts, "Username:" then "Password:".
-        {"Username then Password", {}, false},
-        // aiosmtpd's stock prompts, "User Name\0" and "Password\0": the library sent nothing to
-        // these and reported the login a success.
-        {"User Name prompt",
+        // The user name as the initial response, then "Password:".
+        {"initial response", {}, false, false, false, {initialResponse}},
+        // aiosmtpd's stock prompt "Password\0" after the initial response.
+        {"Password\\0 prompt", {{S::FirstCredential, Reply("334 UGFzc3dvcmQA\r\n")}}, false, false, false,
+         {initialResponse}},
+        // A challenge without any text.
+        {"bare 334 after the initial response", {{S::AuthLogin, Reply("334\r\n")}}, false, false, false,
+         {initialResponse}},
+        // A relay that takes no initial response: the challenge form in the same session, with
+        // the common prompts, aiosmtpd's ("User Name\0", "Password\0"), bare ones, and the
+        // password asked for first.
+        {"initial response refused", {}, true, false, false, {initialResponse, "AUTH LOGIN"}},
+        {"initial response refused, User Name prompt",
          {{S::AuthLogin, Reply("334 VXNlciBOYW1lAA==\r\n")}, {S::FirstCredential, Reply("334 UGFzc3dvcmQA\r\n")}},
-         false},
-        // Challenges without any text.
-        {"bare 334", {{S::AuthLogin, Reply("334\r\n")}, {S::FirstCredential, Reply("334 \r\n")}}, false},
-        // The relay asks for the password first; the answers follow its order.
-        {"Password first", {}, true},
+         true, false, false, {initialResponse, "AUTH LOGIN"}},
+        {"initial response refused, bare 334",
+         {{S::AuthLogin, Reply("334\r\n")}, {S::FirstCredential, Reply("334 \r\n")}}, true, false, false,
+         {initialResponse, "AUTH LOGIN"}},
+        {"initial response refused, password first", {}, true, true, false, {initialResponse, "AUTH LOGIN"}},
+        // A relay that passes over the initial response and asks for the user name: it gets it.
+        {"initial response passed over", {}, false, false, true, {initialResponse}},
         // Extension keywords and mechanism names are case-insensitive.
-        {"lower-case AUTH line", {{S::Ehlo, Reply("250-relay.test\r\n250 auth plain login\r\n")}}, false},
+        {"lower-case AUTH line", {{S::Ehlo, Reply("250-relay.test\r\n250 auth plain login\r\n")}}, false, false,
+         false, {initialResponse}},
         // The older "AUTH=" form.
-        {"AUTH= line", {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH=LOGIN PLAIN\r\n")}}, false},
+        {"AUTH= line", {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH=LOGIN PLAIN\r\n")}}, false, false, false,
+         {initialResponse}},
     };
     const PasswordInEnvironment password(kPassword.c_str());
     for (const auto& c : cases) {
         for (Road road : kBoth) {
             // The relay answers 235 only to the right user name and password in the right order.
-            ScriptedRelay relay(ScriptWith(c.reactions, c.passwordFirst));
+            RelayScript script = ScriptWith(c.reactions);
+            script.refusesInitialResponse = c.refusesInitialResponse;
+            script.passwordFirst = c.passwordFirst;
+            script.ignoresInitialResponse = c.ignoresInitialResponse;
+            ScriptedRelay relay(script);
             const int result = RunOnce(road, RelayAt("127.0.0.1", relay.Port(), kBound));
             const RelayTranscript transcript = relay.Finish();
             EXPECT_EQ(result, 0) << c.what << " (" << Name(road) << "): expected 0, got " << result
                                  << "\nrelay saw: " << transcript.Dump();
             EXPECT_TRUE(transcript.ReceivedQuit()) << c.what << " (" << Name(road) << ")\nrelay saw: " << transcript.Dump();
+            std::vector<std::string> authCommands;
+            for (const std::string& line : transcript.commands)
+                if (line.rfind("AUTH ", 0) == 0)
+                    authCommands.push_back(line);
+            EXPECT_EQ(authCommands, c.authCommands) << c.what << " (" << Name(road) << ")\nrelay saw: " << transcript.Dump();
+        }
+    }
+}
+
+// --- The envelope, pipelined where the relay offers it -----------------------------------------
+
+TEST(Envelope, GoesAsOneGroupWhereTheRelayOffersPipelining)
+{
+    // Offered: the relay answers MAIL FROM and RCPT TO only once it has heard DATA, so only a
+    // client that pipelines gets through. Not offered: the relay refuses any command that comes
+    // before the reply to the last one, so only a client that waits gets through.
+    const PasswordInEnvironment password(kPassword.c_str());
+    for (bool offered : {true, false}) {
+        RelayScript script = ScriptWith({});
+        script.offersPipelining = offered;
+        script.answersEnvelopeAtData = offered;
+        script.refusesEarlyCommands = !offered;
+        ScriptedRelay relay(script);
+        const int result = RunOnce(Road::Send, RelayAt("127.0.0.1", relay.Port(), kBound));
+        const RelayTranscript transcript = relay.Finish();
+        EXPECT_EQ(result, 0) << (offered ? "offered" : "not offered") << "\nrelay saw: " << transcript.Dump();
+    }
+}
+
+TEST(Envelope, RefusedSenderOrRecipientSendsNoByteOfTheMessage)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<RelayStep, RelayReaction>> reactions;
+    } cases[] = {
+        {"sender refused", {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}}},
+        {"recipient refused", {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")}}},
+        // DATA accepted in spite of the refusal: only the empty message's dot goes.
+        {"recipient refused, DATA accepted", {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")},
+                                              {S::Data, Reply("354 Go ahead\r\n")}}},
+        {"DATA refused", {{S::Data, Reply("554 5.5.1 No valid recipients\r\n")}}},
+    };
+    const PasswordInEnvironment password(kPassword.c_str());
+    for (const auto& c : cases) {
+        for (bool pipelining : {true, false}) {
+            RelayScript script = ScriptWith(c.reactions);
+            script.offersPipelining = pipelining;
+            ScriptedRelay relay(script);
+            const int result = RunOnce(Road::Send, RelayAt("127.0.0.1", relay.Port(), kBound));
+            const RelayTranscript transcript = relay.Finish();
+            const std::string where = std::string(c.what) + (pipelining ? " (pipelined)" : " (one by one)");
+            EXPECT_EQ(result, -1) << where << "\nrelay saw: " << transcript.Dump();
+            EXPECT_TRUE(transcript.data.empty() || transcript.data == ".\r\n")
+                << where << ": the relay got " << transcript.data.size() << " bytes of data";
+            EXPECT_TRUE(transcript.ReceivedQuit()) << where << "\nrelay saw: " << transcript.Dump();
         }
     }
 }

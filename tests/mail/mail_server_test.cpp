@@ -2,10 +2,14 @@
 // LOGIN over plain TCP with its stock challenges. What arrives is checked as bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/settings.h"
@@ -70,50 +74,79 @@ protected:
     {
         try {
             s_server = std::make_unique<SmtpServerProcess>(kUser, kPassword);
+            s_pipeliningServer = std::make_unique<SmtpServerProcess>(kUser, kPassword, 0, false, SmtpServerTls{}, true);
         } catch (const std::exception& e) {
             s_startError = e.what();
         }
     }
-    static void TearDownTestSuite() { s_server.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_pipeliningServer.reset();
+    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_server) << "aiosmtpd did not start: " << s_startError;
+        ASSERT_TRUE(s_server && s_pipeliningServer) << "aiosmtpd did not start: " << s_startError;
         m_relay.host = "127.0.0.1";
-        m_relay.port = s_server->Port();
+        Use(*s_server);
         m_relay.licensingMailbox = kUser;
         m_relay.requestMailbox = kRecipient;
         m_relay.probeBound = 5s;
         m_relay.sendBound = 10s;
     }
 
+    void Use(SmtpServerProcess& server)
+    {
+        m_server = &server;
+        m_relay.port = server.Port();
+    }
+
     // Events and mails that arrived after the marks taken by Mark().
     void Mark()
     {
-        m_eventMark = s_server->Events().size();
-        m_mailMark = s_server->Mails().size();
+        m_eventMark = m_server->Events().size();
+        m_mailMark = m_server->Mails().size();
+    }
+    // The client does not wait for the server's goodbye, so the server may still be at its end
+    // of the session when the call returns: its events are read once it has seen the client go
+    // (at most a few seconds).
+    std::vector<std::string> EventsOfEndedSession() const
+    {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        std::vector<std::string> events = NewEvents();
+        while (std::find(events.begin(), events.end(), "disconnect") == events.end() &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+            events = NewEvents();
+        }
+        return events;
     }
     std::vector<std::string> NewEvents() const
     {
-        const std::vector<std::string> all = s_server->Events();
+        const std::vector<std::string> all = m_server->Events();
         return {all.begin() + static_cast<long>(m_eventMark), all.end()};
     }
     std::vector<ReceivedMail> NewMails() const
     {
-        const std::vector<ReceivedMail> all = s_server->Mails();
+        const std::vector<ReceivedMail> all = m_server->Mails();
         return {all.begin() + static_cast<long>(m_mailMark), all.end()};
     }
 
     static std::unique_ptr<SmtpServerProcess> s_server;
+    // The same server, offering PIPELINING: the client then sends the envelope as one group.
+    static std::unique_ptr<SmtpServerProcess> s_pipeliningServer;
     static std::string s_startError;
     RelaySettings m_relay;
 
 private:
+    SmtpServerProcess* m_server = nullptr;
     std::size_t m_eventMark = 0;
     std::size_t m_mailMark = 0;
 };
 
 std::unique_ptr<SmtpServerProcess> RealServer::s_server;
+std::unique_ptr<SmtpServerProcess> RealServer::s_pipeliningServer;
 std::string RealServer::s_startError;
 
 TEST_F(RealServer, ProbeLogsInAndQuits)
@@ -121,7 +154,7 @@ TEST_F(RealServer, ProbeLogsInAndQuits)
     const PasswordInEnvironment password(kPassword.c_str());
     Mark();
     EXPECT_EQ(ProbeMailServer(m_relay), 0);
-    const std::vector<std::string> events = NewEvents();
+    const std::vector<std::string> events = EventsOfEndedSession();
     const std::vector<std::string> expected = {"connect", "auth-ok " + kUser, "quit"};
     std::vector<std::string> seen;
     for (const std::string& event : events)
@@ -182,10 +215,14 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
          kPrefix + "R-a@b.cn"},
     };
     const std::vector<std::string> expectedNames = {
-        "Date", "Content-Type", "From", "Subject", "Reply-to", "MIME-Version", "Content-Transfer-Encoding", "To"};
+        "Date", "Content-Type", "Message-ID", "From", "Subject", "Reply-to", "MIME-Version",
+        "Content-Transfer-Encoding", "To"};
 
     const PasswordInEnvironment password(kPassword.c_str());
+    std::set<std::string> messageIds;
+    for (SmtpServerProcess* server : {s_server.get(), s_pipeliningServer.get()})
     for (const auto& c : cases) {
+        Use(*server);
         Mark();
         ASSERT_EQ(SendRequestMail(m_relay, c.requestText, c.reseller, c.replyAddress), 0) << c.what;
         const std::vector<ReceivedMail> mails = NewMails();
@@ -208,6 +245,12 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
         EXPECT_EQ(ValueOf(headers, "Content-Transfer-Encoding"), c.encoding) << c.what;
         EXPECT_EQ(ValueOf(headers, "MIME-Version"), "1.0") << c.what;
         EXPECT_NE(ValueOf(headers, "Date"), "") << c.what;
+        // A new one for every mail, from the licensing mailbox's domain.
+        const std::string messageId = ValueOf(headers, "Message-ID");
+        EXPECT_EQ(messageId.front(), '<') << c.what << ": " << messageId;
+        EXPECT_EQ(messageId.substr(messageId.find('@')), "@test.invalid>") << c.what << ": " << messageId;
+        EXPECT_EQ(messageIds.count(messageId), 0u) << c.what << ": " << messageId << " again";
+        messageIds.insert(messageId);
         EXPECT_EQ(ValueOf(headers, "Subject").rfind("=?UTF-8?q?", 0), 0u) << c.what;
         if (std::string(c.encoding) == "8bit") {
             EXPECT_EQ(body, c.body) << c.what;
@@ -231,7 +274,7 @@ TEST_F(RealServer, WrongPasswordFailsAfterQuit)
                                : SendRequestMail(m_relay, u"text\n", u"R", "a@b.cn");
         EXPECT_EQ(result, -1) << road;
         std::vector<std::string> seen;
-        for (const std::string& event : NewEvents())
+        for (const std::string& event : EventsOfEndedSession())
             if (event != "disconnect" && event != "connect")
                 seen.push_back(event);
         EXPECT_EQ(seen, (std::vector<std::string>{"auth-fail " + kUser, "quit"})) << road;

@@ -166,15 +166,24 @@ private:
             React(RelayStep::SecondCredential);
             return;
         }
+        // A reply still waiting to go out means the client did not wait for it.
+        if (m_script.refusesEarlyCommands && !m_out.empty() && !m_silent && !m_sendingClosed &&
+            m_after == After::Nothing) {
+            Send("554 5.5.0 Error: SMTP protocol synchronization\r\n");
+            m_after = After::CloseSending;
+            return;
+        }
         const std::string verb = FirstWordUpper(line);
+        if (verb == "AUTH") {
+            HearAuth(line);
+            return;
+        }
         if (verb == "EHLO")
             React(RelayStep::Ehlo);
         else if (verb == "HELO")
             React(RelayStep::Helo);
         else if (verb == "STARTTLS")
             React(RelayStep::StartTls);
-        else if (verb == "AUTH")
-            React(RelayStep::AuthLogin);
         else if (verb == "MAIL")
             React(RelayStep::MailFrom);
         else if (verb == "RCPT")
@@ -187,6 +196,26 @@ private:
             Send("500 5.5.2 Command unrecognized\r\n");
     }
 
+    // "AUTH LOGIN" alone asks for the first credential. With an initial response, that response is
+    // the first credential: a scripted reaction to the command still comes first, then one to the
+    // first credential, else the password is asked for.
+    void HearAuth(const std::string& line)
+    {
+        const std::size_t blank = line.find(' ', line.find(' ') + 1);
+        if (blank == std::string::npos || m_script.ignoresInitialResponse) {
+            React(RelayStep::AuthLogin);
+            return;
+        }
+        if (m_script.refusesInitialResponse) {
+            if (!m_silent && !m_sendingClosed && m_after == After::Nothing)
+                Send("501 5.5.2 Initial response not accepted\r\n");
+            return;
+        }
+        m_credentials.push_back(DecodeBase64(line.substr(blank + 1)));
+        m_initialResponse = true;
+        React(m_script.reactions.count(RelayStep::AuthLogin) ? RelayStep::AuthLogin : RelayStep::FirstCredential);
+    }
+
     RelayReaction DefaultReaction(RelayStep step) const
     {
         const char* askUser = "334 VXNlcm5hbWU6\r\n";      // "Username:"
@@ -195,7 +224,9 @@ private:
         case RelayStep::Greeting:
             return Reply("220 relay.test ESMTP scripted\r\n");
         case RelayStep::Ehlo:
-            return Reply("250-relay.test\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n");
+            return Reply(m_script.offersPipelining
+                             ? "250-relay.test\r\n250-PIPELINING\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n"
+                             : "250-relay.test\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n");
         case RelayStep::Helo:
             return Reply("250 relay.test\r\n");
         case RelayStep::StartTls:
@@ -203,10 +234,10 @@ private:
         case RelayStep::AuthLogin:
             return Reply(m_script.passwordFirst ? askPassword : askUser);
         case RelayStep::FirstCredential:
-            return Reply(m_script.passwordFirst ? askUser : askPassword);
+            return Reply(m_script.passwordFirst && !m_initialResponse ? askUser : askPassword);
         case RelayStep::SecondCredential: {
             const std::vector<std::string> expected =
-                m_script.passwordFirst
+                m_script.passwordFirst && !m_initialResponse
                     ? std::vector<std::string>{m_script.password, m_script.userName}
                     : std::vector<std::string>{m_script.userName, m_script.password};
             return Reply(m_credentials == expected
@@ -218,7 +249,9 @@ private:
         case RelayStep::RcptTo:
             return Reply("250 2.1.5 Recipient ok\r\n");
         case RelayStep::Data:
-            return Reply("354 End data with <CR><LF>.<CR><LF>\r\n");
+            // As real relays answer a pipelined DATA whose recipients were all refused.
+            return Reply(m_acceptedRecipients > 0 ? "354 End data with <CR><LF>.<CR><LF>\r\n"
+                                                  : "554 5.5.1 Error: no valid recipients\r\n");
         case RelayStep::DataLine:
             return Reply("");
         case RelayStep::EndOfData:
@@ -237,9 +270,17 @@ private:
         const auto scripted = m_script.reactions.find(step);
         const RelayReaction reaction =
             scripted != m_script.reactions.end() ? scripted->second : DefaultReaction(step);
+        const bool envelope = step == RelayStep::MailFrom || step == RelayStep::RcptTo;
+        if (step == RelayStep::Data) {
+            Send(m_heldReplies);
+            m_heldReplies.clear();
+        }
         switch (reaction.kind) {
         case RelayReaction::Kind::Reply:
-            Send(reaction.bytes);
+            if (m_script.answersEnvelopeAtData && envelope)
+                m_heldReplies += reaction.bytes;
+            else
+                Send(reaction.bytes);
             break;
         case RelayReaction::Kind::Drip: {
             Clock::time_point due = Clock::now();
@@ -269,8 +310,10 @@ private:
         }
         // What the client may send next depends on the reply it gets.
         const bool intermediate = StartsWith(reaction.bytes, "3");
+        if (step == RelayStep::RcptTo && StartsWith(reaction.bytes, "2"))
+            ++m_acceptedRecipients;
         if (step == RelayStep::AuthLogin && intermediate)
-            m_phase = Phase::FirstCredential;
+            m_phase = m_initialResponse ? Phase::SecondCredential : Phase::FirstCredential;
         else if (step == RelayStep::FirstCredential)
             m_phase = intermediate ? Phase::SecondCredential : Phase::Commands;
         else if (step == RelayStep::Data && intermediate)
@@ -296,6 +339,9 @@ private:
     bool m_silent = false;
     bool m_sendingClosed = false;
     bool m_sawDataLine = false;
+    bool m_initialResponse = false;  // the user name came with the AUTH command
+    int m_acceptedRecipients = 0;
+    std::string m_heldReplies;  // replies to the envelope held until DATA
 };
 
 }  // namespace

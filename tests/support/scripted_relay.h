@@ -18,8 +18,8 @@ enum class RelayStep {
     Ehlo,
     Helo,
     StartTls,          // the STARTTLS command (the relay itself speaks no TLS)
-    AuthLogin,         // the AUTH LOGIN command
-    FirstCredential,   // the line that answers the first 334 challenge
+    AuthLogin,         // the AUTH LOGIN command, with or without an initial response
+    FirstCredential,   // the line that answers the first 334 challenge, or the initial response
     SecondCredential,  // the line that answers the second
     MailFrom,
     RcptTo,
@@ -53,9 +53,24 @@ struct RelayScript {
     std::map<RelayStep, RelayReaction> reactions;  // steps not listed get the default reply
     // The credentials that the default reply to the second credential accepts (235); anything
     // else gets 535. The order depends on the first challenge: "Username:" unless passwordFirst.
+    // An initial response ("AUTH LOGIN <base64>") is the user name, and the password follows it.
     std::string userName;
     std::string password;
     bool passwordFirst = false;
+    // Answers "AUTH LOGIN" with an initial response with "501 5.5.2" (as relays that take none
+    // do), and only the bare command with a challenge.
+    bool refusesInitialResponse = false;
+    // Takes "AUTH LOGIN" with an initial response as if it were the bare command (a relay that
+    // passes over the response and asks for the user name).
+    bool ignoresInitialResponse = false;
+    // Whether the default EHLO reply offers PIPELINING (RFC 2920).
+    bool offersPipelining = true;
+    // Holds its replies to MAIL FROM and RCPT TO until it hears DATA, as a relay may when the
+    // client pipelines: a client that waits for each reply before the next command waits in vain.
+    bool answersEnvelopeAtData = false;
+    // Answers a command that comes before the reply to the one before it with "554 5.5.0" and
+    // closes, as strict relays do that offer no PIPELINING.
+    bool refusesEarlyCommands = false;
     std::chrono::milliseconds dripInterval{100};
 };
 

@@ -5,7 +5,7 @@ over plain TCP, or with STARTTLS or implicit TLS, with aiosmtpd's stock LOGIN ch
 Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
 
     /usr/bin/python3 tests/support/smtp_server.py --port P --user U --password W \
-        --maildir DIR [--ready-file F] [--host 127.0.0.1] [--refuse-messages]
+        --maildir DIR [--ready-file F] [--host 127.0.0.1] [--refuse-messages] [--pipelining]
         [--tls starttls|implicit --tls-dir DIR [--certificate KIND] [--tls-max-version 1.1]]
 
   --port 0       picks a free port; the port in use is reported as below.
@@ -27,6 +27,7 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
                  "... refused", "... quit", "... disconnect", and with --tls
                  "... tls <version>" ("tls TLSv1.3") once a session's TLS is up: right after
                  "connect" for implicit TLS, after STARTTLS otherwise.
+  --pipelining   offers PIPELINING (RFC 2920) in the EHLO reply.
   --refuse-messages
                  answers every message with "554 5.6.0 Message refused" after its data, and
                  keeps none of them (the session up to that point is normal).
@@ -162,9 +163,10 @@ def tls_version(ssl_object):
 
 
 class Mailbox:
-    def __init__(self, maildir, user, password, refuse_messages):
+    def __init__(self, maildir, user, password, refuse_messages, pipelining=False):
         self.maildir = maildir
         self.refuse_messages = refuse_messages
+        self.pipelining = pipelining
         self.user = user.encode()
         self.password = password.encode()
         self.count = 0
@@ -173,6 +175,15 @@ class Mailbox:
     def event(self, session, text):
         port = session.peer[1] if session and session.peer else "-"
         self.events.write(f"{port} {text}\n")
+
+    # With this hook aiosmtpd hands over its EHLO reply lines and sends what it returns; the hook
+    # must record the client's name itself. aiosmtpd reads commands one at a time from its
+    # stream, so it serves pipelined commands as they are; it only does not say so by itself.
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        if self.pipelining:
+            responses.insert(len(responses) - 1, "250-PIPELINING")
+        return responses
 
     # aiosmtpd calls this for AUTH LOGIN and AUTH PLAIN alike.
     def authenticate(self, server, session, envelope, mechanism, auth_data):
@@ -241,7 +252,7 @@ class RecordingSMTP(SMTP):
 
 async def serve(args):
     os.makedirs(args.maildir, exist_ok=True)
-    mailbox = Mailbox(args.maildir, args.user, args.password, args.refuse_messages)
+    mailbox = Mailbox(args.maildir, args.user, args.password, args.refuse_messages, args.pipelining)
     loop = asyncio.get_running_loop()
 
     tls_context = None
@@ -296,6 +307,7 @@ def main():
     parser.add_argument("--maildir", required=True)
     parser.add_argument("--ready-file")
     parser.add_argument("--refuse-messages", action="store_true")
+    parser.add_argument("--pipelining", action="store_true")
     parser.add_argument("--stop-file")
     parser.add_argument("--tls", choices=["starttls", "implicit"])
     parser.add_argument("--tls-dir")

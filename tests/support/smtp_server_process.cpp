@@ -36,7 +36,8 @@ std::string ToString(const Poco::Dynamic::Var& value)
 
 SmtpServerProcess::SmtpServerProcess(const std::string& user, const std::string& password,
                                      unsigned short port, bool refuseMessages,
-                                     const SmtpServerTls& tls)
+                                     const SmtpServerTls& tls,
+                                     bool offersPipelining)
 {
     m_dir = MakeServerDirectory();
     m_mailDir = m_dir + "/mail";
@@ -51,6 +52,8 @@ SmtpServerProcess::SmtpServerProcess(const std::string& user, const std::string&
                                      "--stop-file", m_dir + "/stop"};
     if (refuseMessages)
         args.push_back("--refuse-messages");
+    if (offersPipelining)
+        args.push_back("--pipelining");
     if (tls.mode != SmtpServerTls::Mode::None) {
         m_tlsDir = m_dir + "/tls";
         const char* certificate = "trusted";

@@ -42,9 +42,11 @@ class SmtpServerProcess {
 public:
     // port 0 lets the server pick a free port. With refuseMessages, every message is answered
     // 554 after its data and none is kept. With tls, the server makes its certificates at start.
-    // Throws std::runtime_error when the server does not come up within a few seconds.
+    // With offersPipelining, its EHLO reply offers PIPELINING. Throws std::runtime_error when the
+    // server does not come up within a few seconds.
     SmtpServerProcess(const std::string& user, const std::string& password, unsigned short port = 0,
-                      bool refuseMessages = false, const SmtpServerTls& tls = {});
+                      bool refuseMessages = false, const SmtpServerTls& tls = {},
+                      bool offersPipelining = false);
     ~SmtpServerProcess();
     SmtpServerProcess(const SmtpServerProcess&) = delete;
     SmtpServerProcess& operator=(const SmtpServerProcess&) = delete;
