@@ -1,6 +1,8 @@
 """A TCP proxy on the loopback that holds every chunk of bytes for a fixed time in each direction,
 so that a relay on this machine answers as one far away does: with 50 ms each way, every round
 trip of the SMTP dialogue costs 100 ms, as from a customer in one country to a relay in another.
+The connection itself costs one round trip too, as the TCP handshake does: the proxy connects to
+the relay only that long after it accepted the client.
 
     /usr/bin/python3 bench/delay_proxy.py --target-port P [--port 0] [--delay-ms 50] \
         [--ready-file F]
@@ -8,7 +10,8 @@ trip of the SMTP dialogue costs 100 ms, as from a customer in one country to a r
   --target-port P  where the real relay listens, on 127.0.0.1.
   --port 0         picks a free port; the port in use is written to --ready-file (temporary name,
                    then renamed) and printed as "ready <port>".
-  --delay-ms D     how long every chunk is held, in each direction (also the end of a stream).
+  --delay-ms D     how long every chunk is held, in each direction (also the end of a stream);
+                   the connection to the relay is made 2 D after the client's.
 
 Bytes keep their order; nothing else about them changes. SIGTERM or SIGINT stops the proxy, and
 so does the end of the process that started it.
@@ -60,6 +63,7 @@ async def serve(args):
     delay = args.delay_ms / 1000.0
 
     async def handle(client_reader, client_writer):
+        await asyncio.sleep(2 * delay)
         try:
             relay_reader, relay_writer = await asyncio.open_connection("127.0.0.1", args.target_port)
         except OSError:
