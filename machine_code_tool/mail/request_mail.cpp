@@ -48,7 +48,7 @@ SmtpReply GreetAndSecure(RelaySession& session, const RelaySettings& relay, cons
 // LOGIN, the message when there is one, QUIT; all within `bound`. The outcome is settled before
 // QUIT: the login accepted (the probe) or the message accepted (a send) is success, whatever QUIT
 // meets.
-int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound,
+int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound, const SecretBuffer& password,
                const Poco::Net::MailMessage* message)
 {
     const SessionClock::time_point deadline = SessionClock::now() + bound;
@@ -77,10 +77,7 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound,
         const SmtpReply reply = GreetAndSecure(*session, relay, ehloName);
         if (!OffersLoginMechanism(reply))
             throw Poco::Net::SMTPException("the relay offers no LOGIN authentication");
-        {
-            const SmtpPassword password;
-            session->LogInWithLogin(relay.licensingMailbox, password);
-        }
+        session->LogInWithLogin(relay.licensingMailbox, password);
         if (message)
             session->SendMail(*message, OffersExtension(reply, "8BITMIME"), OffersExtension(reply, "PIPELINING"));
         result = kSuccess;
@@ -100,12 +97,17 @@ int SendRequestMail(const RelaySettings& relay, const std::u16string& requestTex
     try {
         // A control byte would let the address add header lines of its own; a longer one than
         // any mail path can carry would be refused by every relay.
-        if (!IsAcceptableReplyAddress(replyAddress) || !IsSmtpPasswordSet())
+        if (!IsAcceptableReplyAddress(replyAddress))
+            return kFailure;
+        // Before the session's clock starts, and held until it ends: the store may be waiting
+        // for the user to unlock it.
+        const SmtpPassword password(relay, relay.sendBound);
+        if (password.IsEmpty())
             return kFailure;
         Poco::Net::MailMessage message;
         FillRequestMessage(message, relay.licensingMailbox, relay.requestMailbox, requestText,
                            resellerName, replyAddress);
-        return RunSession(relay, relay.sendBound, &message);
+        return RunSession(relay, relay.sendBound - password.TimeToReachStore(), password.Bytes(), &message);
     } catch (...) {
         return kFailure;
     }
@@ -114,9 +116,11 @@ int SendRequestMail(const RelaySettings& relay, const std::u16string& requestTex
 int ProbeMailServer(const RelaySettings& relay)
 {
     try {
-        if (!IsSmtpPasswordSet())
+        // As for a send: obtained before the session's clock starts.
+        const SmtpPassword password(relay, relay.probeBound);
+        if (password.IsEmpty())
             return kFailure;
-        return RunSession(relay, relay.probeBound, nullptr);
+        return RunSession(relay, relay.probeBound - password.TimeToReachStore(), password.Bytes(), nullptr);
     } catch (...) {
         return kFailure;
     }

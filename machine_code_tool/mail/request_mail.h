@@ -15,9 +15,11 @@ int SendRequestMail(const std::u16string& requestText, const std::u16string& res
 int ProbeMailServer();
 
 // The same two, through the relay that `relay` describes. Both:
-// - return -1 without opening a connection when the SMTP password is not set (or empty);
-// - end within their bound (relay.sendBound, relay.probeBound), counted from before the name
-//   lookup; running out of it is -1;
+// - return -1 without opening a connection when there is no SMTP password (SmtpPassword: the
+//   environment variable, then the credential store);
+// - end within their bound (relay.sendBound, relay.probeBound): the time the credential store
+//   takes to answer and everything from the name lookup on count against it, the user's time at
+//   the store's unlock prompt does not; running out of it is -1;
 // - try every address of the relay's name in the resolver's order;
 // - protect the session as relay.tls says (RelayTls), the handshake inside the bound; under
 //   Required and Implicit no credential is sent unless TLS is up with a verified certificate;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class SecretBuffer {
@@ -22,3 +23,12 @@ public:
 private:
     std::vector<char> m_bytes;
 };
+
+// Overwrites `size` bytes at `bytes` with zeros, in a way the compiler cannot drop as dead stores.
+void WipeBytes(void* bytes, std::size_t size);
+
+// A secret given as UTF-16LE (two bytes per code unit, as Windows keeps text), converted to UTF-8
+// in a buffer of exactly its size. Null when the bytes are not well-formed UTF-16: an odd number
+// of bytes, or a surrogate that is not part of a pair. A secret cannot be cut short or patched up
+// the way displayed text can; it would only be another secret.
+std::unique_ptr<SecretBuffer> SecretFromUtf16Le(const unsigned char* bytes, std::size_t size);

@@ -1,0 +1,90 @@
+// The Windows side: the environment as UTF-16, and the user's generic credentials in Credential
+// Manager.
+#include "platform/credential_store.h"
+
+#include <memory>
+#include <vector>
+
+#include <windows.h>
+#include <wincred.h>
+
+namespace {
+
+std::wstring Widen(const std::string& utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// Overwrites `size` bytes at `bytes` when it goes out of scope, however the scope is left.
+class WipeOnExit {
+public:
+    WipeOnExit(void* bytes, std::size_t size) : m_bytes(bytes), m_size(size) {}
+    ~WipeOnExit()
+    {
+        if (m_bytes)
+            SecureZeroMemory(m_bytes, m_size);
+    }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* m_bytes;
+    std::size_t m_size;
+};
+
+struct CredentialFree {
+    void operator()(PCREDENTIALW credential) const { CredFree(credential); }
+};
+
+}  // namespace
+
+bool ReadSecretVariable(const char* name, const SecretSink& sink)
+{
+    // Not getenv: the C library's copy of the environment is in the ANSI code page, and every
+    // character outside it would reach the relay as "?".
+    const std::wstring wideName = Widen(name);
+    // With no room given, the size the value needs, its terminating zero included; 0 when the
+    // variable is not set, 1 when it is empty.
+    const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed <= 1)
+        return false;
+    std::vector<wchar_t> value(needed);
+    const WipeOnExit wipe(value.data(), value.size() * sizeof(wchar_t));
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), needed);
+    // A length of `needed` or more would mean the variable grew in between.
+    if (length == 0 || length >= needed)
+        return false;
+    sink(reinterpret_cast<const unsigned char*>(value.data()), length * sizeof(wchar_t), SecretEncoding::Utf16Le);
+    return true;
+}
+
+bool CredentialStoreAnswers(std::chrono::milliseconds)
+{
+    return true;
+}
+
+bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
+{
+    PCREDENTIALW found = nullptr;
+    if (!CredReadW(Widen(CredentialTargetName(key)).c_str(), CRED_TYPE_GENERIC, 0, &found))
+        return false;
+    const std::unique_ptr<CREDENTIALW, CredentialFree> credential(found);
+    // Declared after `credential`, so the blob is wiped before CredFree releases it.
+    const WipeOnExit wipe(credential->CredentialBlob, credential->CredentialBlobSize);
+    if (credential->UserName == nullptr || Widen(key.user) != credential->UserName)
+        return false;
+    if (credential->CredentialBlob == nullptr || credential->CredentialBlobSize == 0)
+        return false;
+    sink(credential->CredentialBlob, credential->CredentialBlobSize, SecretEncoding::Utf16Le);
+    return true;
+}
+
+std::string DescribeCredentialLocation(const CredentialKey& key)
+{
+    return "Windows Credential Manager, generic credential " + CredentialTargetName(key) + " for user " + key.user;
+}
