@@ -30,7 +30,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [ -n "$depends" ] || fail "the Depends field is empty"
 # The libraries the executable cannot start without must be among them.
-for library in libc6 libstdc++6 libwxgtk libwxbase libpoconet libpoconetssl libpocofoundation libssl; do
+for library in libc6 libstdc++6 libwxgtk libwxbase libpoconet libpoconetssl libpocofoundation libssl libsecret-1-0; do
   case ", $depends" in
     *", $library"*) ;;
     *) fail "Depends names no $library package: '$depends'" ;;
@@ -47,6 +47,7 @@ dpkg -x "$deb" "$scratch/root"
 root=$scratch/root
 expected="usr/bin/$name
 usr/share/applications/$name.desktop
+usr/share/doc/$name/relay-password.txt
 usr/share/icons/hicolor/64x64/apps/$name.png"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "the package's files differ from the expected ones:
@@ -91,6 +92,14 @@ if [ -f "$desktop" ]; then
   [ -f "$root/usr/share/icons/hicolor/64x64/apps/$(value Icon).png" ] ||
     fail "Icon names '$(value Icon)', which has no PNG in the hicolor theme"
   [ "$(value Terminal)" = "false" ] || fail "Terminal is '$(value Terminal)', expected 'false'"
+fi
+
+# How to store the relay password: the secret-tool line for the build's relay, in both languages.
+doc=$root/usr/share/doc/$name/relay-password.txt
+if [ -f "$doc" ]; then
+  [ "$(grep -c 'secret-tool store --label=.* application machine-code-tool server .* port .* user ' "$doc")" -eq 2 ] ||
+    fail "relay-password.txt does not give the secret-tool line in both languages"
+  grep -q '@[A-Z_]*@' "$doc" && fail "relay-password.txt has values left unfilled"
 fi
 
 if [ "$failures" -gt 0 ]; then

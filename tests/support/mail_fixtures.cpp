@@ -4,6 +4,7 @@
 
 #include "common/settings.h"
 #include "support/environment.h"
+#include "support/smtp_server_process.h"
 
 const char* const kTestLicensingMailbox = "licensing@test.invalid";
 const char* const kTestRequestMailbox = "requests@test.invalid";
@@ -38,6 +39,15 @@ PasswordInEnvironment::~PasswordInEnvironment()
         SetEnvironment(settings::SmtpPasswordVariable, m_old);
     else
         UnsetEnvironment(settings::SmtpPasswordVariable);
+}
+
+std::vector<std::string> LoginEvents(const SmtpServerProcess& server)
+{
+    std::vector<std::string> logins;
+    for (const std::string& event : server.Events())
+        if (event.rfind("auth-", 0) == 0)
+            logins.push_back(event);
+    return logins;
 }
 
 std::string JoinWithCommas(const std::vector<std::string>& items)

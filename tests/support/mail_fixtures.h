@@ -30,5 +30,10 @@ private:
     std::string m_old;
 };
 
+class SmtpServerProcess;
+
+// The server's logins so far, in order: "auth-ok <user>", "auth-fail <user>".
+std::vector<std::string> LoginEvents(const SmtpServerProcess& server);
+
 // "a, b, c", for failure messages.
 std::string JoinWithCommas(const std::vector<std::string>& items);

@@ -14,16 +14,20 @@
 
 #include <windows.h>
 
+#include "support/windows_text.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kStopDeadline{5};
 
-// Windows' rules for one argument of a command line (the arguments here hold no quotes).
+// Windows' rules for one argument of a command line (the arguments here hold no quotes). The
+// arguments are UTF-8 (a password may hold any character), and Wine hands the wide command line
+// to the Unix process in the locale's character set, UTF-8 in the tests' prefixes.
 std::wstring Quoted(const std::string& arg)
 {
-    std::wstring wide(arg.begin(), arg.end());
+    const std::wstring wide = WidenUtf8(arg);
     if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos)
         return wide;
     return L"\"" + wide + L"\"";

@@ -1,0 +1,55 @@
+// Stores or removes a generic credential in the Wine prefix's Credential Manager exactly as
+// `cmdkey /generic:<target> /user:<user> /pass` does (Wine has no cmdkey):
+//
+//   store-credential write <target> <user> <password>
+//   store-credential delete <target>
+//
+// The password is stored as cmdkey stores what the user types: UTF-16LE, no terminating zero,
+// kept for the user across logons. Exit status 0 on success (deleting what is not there counts).
+#include <windows.h>
+
+#include <wincred.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc < 3) {
+        std::fprintf(stderr, "usage: store-credential write <target> <user> <password> | delete <target>\n");
+        return 2;
+    }
+    const std::wstring command = argv[1];
+    if (command == L"delete") {
+        if (!CredDeleteW(argv[2], CRED_TYPE_GENERIC, 0) && GetLastError() != ERROR_NOT_FOUND) {
+            std::fprintf(stderr, "store-credential: CredDeleteW failed with error %lu\n", GetLastError());
+            return 1;
+        }
+        return 0;
+    }
+    if (command != L"write" || argc != 5) {
+        std::fprintf(stderr, "usage: store-credential write <target> <user> <password> | delete <target>\n");
+        return 2;
+    }
+    const std::wstring password = argv[4];
+    std::vector<BYTE> blob;
+    for (wchar_t unit : password) {
+        blob.push_back(static_cast<BYTE>(unit & 0xFF));
+        blob.push_back(static_cast<BYTE>((unit >> 8) & 0xFF));
+    }
+    CREDENTIALW credential = {};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = argv[2];
+    credential.UserName = argv[3];
+    credential.CredentialBlob = blob.data();
+    credential.CredentialBlobSize = static_cast<DWORD>(blob.size());
+    credential.Persist = CRED_PERSIST_ENTERPRISE;
+    if (!CredWriteW(&credential, 0)) {
+        std::fprintf(stderr, "store-credential: CredWriteW failed with error %lu\n", GetLastError());
+        return 1;
+    }
+    return 0;
+}
