@@ -5,7 +5,10 @@
 
 --startup      lines "<bridge> <case> <floor|tool> <map_ms> <hwm_kb> <cpu_ms>" and, per bridge
                condition with the answering relay, "logins <bridge> <count>"
-               (bench/measure-startup);
+               (bench/measure-startup); the bridge "store-<session>" for the runs of
+               bench/measure-store-startup, without the variable, in a session with the password
+               in the Secret Service (keyring), without a session bus (none) or without a Secret
+               Service on it (bus);
 --form, --machine-code
                Google Benchmark JSON output, run with repetitions and aggregates.
 --distant      lines "distant <probe|send> <plain|starttls> <ms> <result>" after a line
@@ -132,6 +135,32 @@ def startup_silent(m):
             tool <= bound_ms)
 
 
+def startup_store(m, session, title):
+    """The tool with the variable unset, in a session of bench/measure-store-startup, against 1a."""
+    if ("store-" + session, "answering", "tool") not in m.startup:
+        return None
+    tool, floor = m.median_ms("store-" + session, "answering", "tool"), m.median_ms("store-" + session, "answering", "floor")
+    env_tool, env_floor = m.median_ms("off", "answering", "tool"), m.median_ms("off", "answering", "floor")
+    note = ""
+    if session == "keyring":
+        logins = m.logins.get("store-keyring", 0)
+        note = "" if logins >= m.args.runs else " (only %d of %d probes logged in)" % (logins, m.args.runs)
+    return (title + note, "%.0f ms" % tool, "%.0f ms" % floor,
+            "floor %+.0f ms (1a: floor %+.0f ms)" % (tool - floor, env_tool - env_floor), "(measured; no target)", None)
+
+
+def startup_store_keyring(m):
+    return startup_store(m, "keyring", "1h Start-up, password from the Secret Service (as 1a, variable unset)")
+
+
+def startup_store_none(m):
+    return startup_store(m, "none", "1i Start-up, no session bus, variable unset (no password, no probe)")
+
+
+def startup_store_bus(m):
+    return startup_store(m, "bus", "1j Start-up, session bus without a Secret Service, variable unset")
+
+
 def machine_code(m):
     us = m.machine_code["MachineCode"]
     return ("2  GetMachineCode", fmt_us(us), "", fmt_us(us), "≤ 1 ms", us <= 1000)
@@ -197,7 +226,7 @@ def startup_distant(m):
     logins = m.logins.get("off-distant", 0)
     note = "" if logins >= m.args.runs else " (only %d of %d probes logged in)" % (logins, m.args.runs)
     target = own + probe + 50
-    return ("1h Start-up, relay 100 ms away (plain)" + note, "%.0f ms" % tool, "",
+    return ("1k Start-up, relay 100 ms away (plain)" + note, "%.0f ms" % tool, "",
             "1a %+.0f ms" % (tool - own), "≤ 1a + 5a + 50 ms = %.0f ms" % target,
             logins >= m.args.runs and tool <= target)
 
@@ -205,6 +234,8 @@ def startup_distant(m):
 ROWS = [startup_no_bridge, startup_bridge, startup_refusing, startup_silent, startup_cpu, startup_instructions,
         startup_distant, startup_wine, machine_code, features_summary, request_composition, peak_memory,
         distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
+# Next to 1a: the password from the Secret Service, and none to find there.
+ROWS[1:1] = [startup_store_keyring, startup_store_none, startup_store_bus]
 
 
 def main():
@@ -244,7 +275,9 @@ def main():
           "relays without the bridge. Processor time: all threads of the process until the map, "
           "which depends less on the machine's other load than the wall-clock figures; instructions: "
           "one start of each under Callgrind, ended when GDK shows the window, which does not depend "
-          "on it at all. Under Wine: the Windows executable and the floor frame built the same way, "
+          "on it at all. 1h to 1j: as 1a, but the variable unset, the password in a Secret Service of "
+          "the bench's own (gnome-keyring-daemon in a private D-Bus session), or no session bus, or "
+          "a bus without the service (no password: no probe). Under Wine: the Windows executable and the floor frame built the same way, "
           "in a prefix of the bench's own with its wineserver kept running (warm). Memory: VmHWM "
           "once the window is mapped and the process idle (relay answering, no bridge). MB = 1024 kB. "
           "Relay 100 ms away: aiosmtpd offering PIPELINING behind a proxy on the loopback that holds "
