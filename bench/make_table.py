@@ -176,15 +176,19 @@ def request_composition(m):
     return ("3  Request composition (full form)", fmt_us(us), "", fmt_us(us), "≤ 100 µs", us <= 100)
 
 
-def startup_wine(m):
+def startup_wine(m, label="wine", title="1g Start-up of the Windows executable under Wine, relay answering"):
     """The Windows executable under Wine (bench/measure-wine-startup); no row without the Windows build."""
-    if ("wine", "answering", "tool") not in m.startup:
+    if (label, "answering", "tool") not in m.startup:
         return None
-    tool, floor = m.median_ms("wine", "answering", "tool"), m.median_ms("wine", "answering", "floor")
-    logins = m.logins.get("wine", 0)
+    tool, floor = m.median_ms(label, "answering", "tool"), m.median_ms(label, "answering", "floor")
+    logins = m.logins.get(label, 0)
     note = "" if logins >= m.args.runs else " (only %d of %d probes logged in)" % (logins, m.args.runs)
-    return ("1g Start-up of the Windows executable under Wine, relay answering" + note, "%.0f ms" % tool,
+    return (title + note, "%.0f ms" % tool,
             "%.0f ms" % floor, "%.2f × floor" % (tool / floor), "(measured; no target)", None)
+
+
+def startup_wine_store(m):
+    return startup_wine(m, "wine-store", "1k Start-up under Wine, password from Credential Manager (as 1g, variable unset)")
 
 
 def peak_memory(m):
@@ -236,6 +240,7 @@ ROWS = [startup_no_bridge, startup_bridge, startup_refusing, startup_silent, sta
         distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
 # Next to 1a: the password from the Secret Service, and none to find there.
 ROWS[1:1] = [startup_store_keyring, startup_store_none, startup_store_bus]
+ROWS.insert(ROWS.index(startup_wine) + 1, startup_wine_store)
 
 
 def main():

@@ -43,5 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The system's trust store, against which the relay's certificate is verified.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+# secret-tool, with which relay-password.txt has users store the password.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsecret-tools")
 
 include(CPack)
