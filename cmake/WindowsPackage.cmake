@@ -1,23 +1,49 @@
 # `make windows-package`: the zip that users get, <Linux build dir>/machine-code-tool-<version>-win64.zip,
-# with the stripped executable and README.txt (English and Chinese, UTF-8 with a byte order mark
-# and CRLF line ends, as Notepad reads them best).
+# with every executable of the global property MCT_WINDOWS_PACKAGE_TARGETS (stripped, and signed
+# when a certificate is given) and README.txt (English and Chinese, UTF-8 with a byte order mark
+# and CRLF line ends, as Notepad reads them best); SHA256SUMS beside it. scripts/windows-package
+# does the work, from a contents file that names what goes in.
 get_filename_component(MCT_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/../machine-code-tool-${PROJECT_VERSION}-win64.zip
                        ABSOLUTE)
 set(MCT_WINDOWS_PACKAGE ${MCT_WINDOWS_PACKAGE} CACHE FILEPATH "Where `make windows-package` writes the zip")
-set(stage ${CMAKE_BINARY_DIR}/package/machine-code-tool-${PROJECT_VERSION}-win64)
-# README.txt gives the cmdkey line with the target name that this build looks for.
-mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" MCT_CREDENTIAL_TARGET unused)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+
+# Code signing (README, "Signing a release"). Paths only: the password stays in its file, which
+# osslsigncode reads itself, so it is never on a command line or in this cache.
+set(MCT_SIGNING_PKCS12 "" CACHE FILEPATH
+    "PKCS#12 file with the code-signing certificate and key; empty: the package is not signed")
+set(MCT_SIGNING_PASSWORD_FILE "" CACHE FILEPATH "File that holds the password of MCT_SIGNING_PKCS12")
+set(MCT_SIGNING_TIMESTAMP_URL "" CACHE STRING "URL of an RFC 3161 time-stamp server; empty: no time stamp")
+set(MCT_SIGNING_CA_FILE "" CACHE FILEPATH
+    "PEM certificate authorities that the signatures are verified against; empty: the system's")
+set(MCT_SIGNING_TSA_CA_FILE "" CACHE FILEPATH
+    "PEM certificate authorities that the time stamps are verified against; empty: the system's")
+if(MCT_SIGNING_PKCS12 AND NOT MCT_SIGNING_PASSWORD_FILE)
+  message(FATAL_ERROR "MCT_SIGNING_PKCS12 is set without MCT_SIGNING_PASSWORD_FILE")
+endif()
+
+get_property(MCT_PACKAGE_TARGETS GLOBAL PROPERTY MCT_WINDOWS_PACKAGE_TARGETS)
+set(contents "folder machine-code-tool-${PROJECT_VERSION}-win64\nsource ${PROJECT_SOURCE_DIR}\nstrip ${CMAKE_STRIP}\n")
+foreach(target IN LISTS MCT_PACKAGE_TARGETS)
+  string(APPEND contents "exe $<TARGET_FILE:${target}>\n")
+endforeach()
+string(APPEND contents "text ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt\n")
+set(MCT_WINDOWS_PACKAGE_CONTENTS ${CMAKE_BINARY_DIR}/package/contents.txt)
+file(GENERATE OUTPUT ${MCT_WINDOWS_PACKAGE_CONTENTS} CONTENT "${contents}")
+
+set(MCT_WINDOWS_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/windows-package)
+set(signing)
+if(MCT_SIGNING_PKCS12)
+  list(APPEND signing --pkcs12 ${MCT_SIGNING_PKCS12} --password-file ${MCT_SIGNING_PASSWORD_FILE})
+  foreach(setting TIMESTAMP_URL CA_FILE TSA_CA_FILE)
+    if(MCT_SIGNING_${setting})
+      string(TOLOWER ${setting} option)
+      string(REPLACE "_" "-" option ${option})
+      list(APPEND signing --${option} ${MCT_SIGNING_${setting}})
+    endif()
+  endforeach()
+endif()
 add_custom_target(windows-package
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-  COMMAND ${CMAKE_STRIP} -o ${stage}/machine-code-tool.exe $<TARGET_FILE:machine-code-tool>
-  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/packaging/windows/README.txt -DOUT=${stage}/README.txt
-          -DCREDENTIAL_TARGET=${MCT_CREDENTIAL_TARGET} -DLICENSING_MAILBOX=${MCT_LICENSING_MAILBOX}
-          -P ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${MCT_WINDOWS_PACKAGE}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${MCT_WINDOWS_PACKAGE} --format=zip machine-code-tool-${PROJECT_VERSION}-win64
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
-  DEPENDS machine-code-tool
-  COMMENT "Writing ${MCT_WINDOWS_PACKAGE}"
+  COMMAND /usr/bin/python3 ${MCT_WINDOWS_PACKAGE_SCRIPT} --contents ${MCT_WINDOWS_PACKAGE_CONTENTS} --zip ${MCT_WINDOWS_PACKAGE}
+          ${signing}
+  DEPENDS ${MCT_PACKAGE_TARGETS}
   VERBATIM)
