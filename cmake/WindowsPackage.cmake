@@ -42,8 +42,11 @@ if(MCT_SIGNING_PKCS12)
     endif()
   endforeach()
 endif()
+# The executables alone, for the check that another checkout builds the same zip.
+add_custom_target(windows-executables)
+add_dependencies(windows-executables ${MCT_PACKAGE_TARGETS})
 add_custom_target(windows-package
   COMMAND /usr/bin/python3 ${MCT_WINDOWS_PACKAGE_SCRIPT} --contents ${MCT_WINDOWS_PACKAGE_CONTENTS} --zip ${MCT_WINDOWS_PACKAGE}
           ${signing}
-  DEPENDS ${MCT_PACKAGE_TARGETS}
   VERBATIM)
+add_dependencies(windows-package windows-executables)

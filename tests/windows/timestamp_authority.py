@@ -4,7 +4,8 @@ time-stamp query with `openssl ts -reply`, signed with the key and certificate i
     timestamp_authority.py --key K --cert C --chain CA --work DIR --ready-file FILE
 
 It binds port 0 and writes the URL it serves to the ready file once it listens. It serves until
-it is killed, one request at a time, and answers nothing else than a query (400).
+it is killed, one request at a time, and answers nothing but a query to / (404 elsewhere, 400
+for anything that is not a time-stamp query).
 """
 import argparse
 import http.server
@@ -48,6 +49,9 @@ def main():
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_POST(self):
+            if self.path != "/":
+                self.send_error(404, "this authority serves /")
+                return
             length = int(self.headers.get("Content-Length", "0"))
             if self.headers.get("Content-Type") != "application/timestamp-query" or not 0 < length <= MAX_QUERY_BYTES:
                 self.send_error(400, "expected a time-stamp query")
