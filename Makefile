@@ -34,8 +34,9 @@ demo: deps
 bench: build
 	@bash scripts/bench $(BUILD_DIR)
 
+# SOURCE_DATE_EPOCH: the commit's time, for every time stamp in the .deb.
 package: build
-	@cd $(BUILD_DIR) && cpack -G DEB
+	@cd $(BUILD_DIR) && bash $(CURDIR)/scripts/with-source-date-epoch $(CURDIR) cpack -G DEB
 
 # The Windows x86-64 executable, $(WINDOWS_BUILD_DIR)/machine-code-tool.exe, cross-built with
 # MinGW (the libraries are built once per machine; see scripts/windows-deps).

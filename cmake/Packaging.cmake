@@ -32,6 +32,11 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package carries no debugging information, whatever the build type.
 set(CPACK_STRIP_FILES ON)
+# The same commit gives the same .deb: cpack takes every time in it from SOURCE_DATE_EPOCH (which
+# `make package` sets to the commit's time), and the directories it creates get fixed permissions
+# rather than the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_PACKAGE_NAME ${MCT_PACKAGE_NAME})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,24 +2,37 @@
 # Builds the Debian package with cpack, unpacks it with `dpkg -x` into a scratch root and checks
 # what a desktop needs from it. Every failure says what was expected and what was found.
 #
-#     check_deb.sh BUILD_DIR SCRATCH_DIR VERSION SOURCE_ICON_PNG
+#     check_deb.sh BUILD_DIR SCRATCH_DIR VERSION SOURCE_ICON_PNG SOURCE_DIR
 set -euo pipefail
-build=$1 scratch=$2 version=$3 source_icon=$4
+build=$1 scratch=$2 version=$3 source_icon=$4 source=$5
 name=machine-code-tool
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 rm -rf "$scratch"
 mkdir -p "$scratch/out" "$scratch/root"
-# cpack reads CPackConfig.cmake and runs the install rules from the build directory.
-if ! (cd "$build" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  echo "FAIL: cpack did not make the package" >&2
-  exit 1
-fi
+# cpack reads CPackConfig.cmake and runs the install rules from the build directory; as
+# `make package` runs it, with the commit's time as SOURCE_DATE_EPOCH.
+make_deb() {  # <output dir>
+  if ! (cd "$build" && bash "$source/scripts/with-source-date-epoch" "$source" cpack -G DEB -B "$1") \
+       >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    echo "FAIL: cpack did not make the package" >&2
+    exit 1
+  fi
+}
+make_deb "$scratch/out"
 debs=("$scratch"/out/*.deb)
 [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, found: ${debs[*]}" >&2; exit 1; }
 deb=${debs[0]}
+
+# --- Reproducible -----------------------------------------------------------------------------
+# Made again a second later, the package has the same bytes; the executable holds neither the
+# checkout's nor the build directory's path.
+sleep 1
+make_deb "$scratch/again"
+cmp -s "$deb" "$scratch/again/$(basename "$deb")" ||
+  fail "a second cpack run made a different package: $(cmp "$deb" "$scratch/again/$(basename "$deb")")"
 
 # --- Control fields ---------------------------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -59,6 +72,9 @@ $actual"
 exe=$root/usr/bin/$name
 [ -x "$exe" ] || fail "usr/bin/$name is missing or not executable"
 [ "$(head -c 4 "$exe" | od -An -c | tr -d ' ')" = "177ELF" ] || fail "usr/bin/$name is not an ELF file"
+for path in "$(cd "$source" && pwd)" "$(cd "$build" && pwd)"; do
+  grep -qaF "$path" "$exe" && fail "usr/bin/$name holds the build path $path"
+done
 
 icon=$root/usr/share/icons/hicolor/64x64/apps/$name.png
 if [ -f "$icon" ]; then
