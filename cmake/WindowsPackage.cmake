@@ -27,6 +27,9 @@ foreach(target IN LISTS MCT_PACKAGE_TARGETS)
   string(APPEND contents "exe $<TARGET_FILE:${target}>\n")
 endforeach()
 string(APPEND contents "text ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt\n")
+# README.txt gives the cmdkey line with the target name that this build looks for.
+mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" MCT_CREDENTIAL_TARGET unused)
+string(APPEND contents "value CREDENTIAL_TARGET ${MCT_CREDENTIAL_TARGET}\nvalue LICENSING_MAILBOX ${MCT_LICENSING_MAILBOX}\n")
 set(MCT_WINDOWS_PACKAGE_CONTENTS ${CMAKE_BINARY_DIR}/package/contents.txt)
 file(GENERATE OUTPUT ${MCT_WINDOWS_PACKAGE_CONTENTS} CONTENT "${contents}")
 
