@@ -12,27 +12,29 @@ if(NOT MCT_WINE OR NOT MCT_WINESERVER OR NOT MCT_XVFB_RUN)
 endif()
 set(MCT_WINE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The prefixes, each created once by a fixture entry: English (UI language 1033), Chinese (2052),
-# both at 96 DPI, and one at 150 % (LogPixels 144) for the layout at a high scale. The language
-# follows the locale Wine runs in, so the English and Chinese prefixes differ only in name; each
-# language gets its own all the same, so that one language's runs never see state of the other's.
-set(MCT_WINE_PREFIXES en zh hidpi)
+# The prefixes, each created once by a fixture entry: English (UI language 1033, code page 1252),
+# Chinese (2052, code page 936), both at 96 DPI, and both again at 150 % (LogPixels 144) for the
+# layout at a high scale. The language and the code pages follow the locale Wine runs in; each
+# prefix is made for its locale and only ever runs in it (tests/windows/wine-prefix says why).
+set(MCT_WINE_PREFIXES en zh hidpi-en hidpi-zh)
 set(MCT_WINE_LOCALE_en en_US.UTF-8)
 set(MCT_WINE_LOCALE_zh zh_CN.UTF-8)
-set(MCT_WINE_LOCALE_hidpi en_US.UTF-8)
+set(MCT_WINE_LOCALE_hidpi-en en_US.UTF-8)
+set(MCT_WINE_LOCALE_hidpi-zh zh_CN.UTF-8)
 set(MCT_WINE_DPI_en 96)
 set(MCT_WINE_DPI_zh 96)
-set(MCT_WINE_DPI_hidpi 144)
+set(MCT_WINE_DPI_hidpi-en 144)
+set(MCT_WINE_DPI_hidpi-zh 144)
 foreach(prefix ${MCT_WINE_PREFIXES})
   add_test(NAME wine.prefix.${prefix}
     COMMAND bash ${MCT_WINE_DIR}/wine-prefix ${MCT_WINE} ${MCT_WINESERVER}
-            ${CMAKE_BINARY_DIR}/wine/${prefix} ${MCT_WINE_DPI_${prefix}})
+            ${CMAKE_BINARY_DIR}/wine/${prefix} ${MCT_WINE_LOCALE_${prefix}} ${MCT_WINE_DPI_${prefix}})
   # wineboot takes a while on a cold machine.
   set_tests_properties(wine.prefix.${prefix} PROPERTIES FIXTURES_SETUP mct_wine_${prefix} TIMEOUT 300
     RESOURCE_LOCK mct_wine)
 endforeach()
 
-# mct_wine_test(<name> PREFIX <en|zh|hidpi> [DISPLAY] [TIMEOUT <s>] [ENVIRONMENT <k=v>...]
+# mct_wine_test(<name> PREFIX <en|zh|hidpi-en|hidpi-zh> [DISPLAY] [TIMEOUT <s>] [ENVIRONMENT <k=v>...]
 #               COMMAND <program> [<argument>...])
 # <program> may be a target name (its .exe is run) or a path.
 function(mct_wine_test name)
