@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/font.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
@@ -14,6 +15,7 @@
 #include <wx/utils.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -122,6 +124,17 @@ bool AnyWindowShown()
 void ShowMessage(const wxString& text)
 {
     wxMessageBox(text, kMessageCaption, wxOK | wxCENTRE, nullptr);
+}
+
+// Moves the window up where it reaches past the bottom of its display's work area (the screen
+// less the taskbar), but never above the work area's top, so that its title bar stays reachable.
+// Its size stays as it is.
+void MoveIntoWorkArea(wxWindow* window)
+{
+    const wxRect area = wxDisplay(window).GetClientArea();
+    const wxRect rect = window->GetRect();
+    if (rect.GetBottom() > area.GetBottom())
+        window->Move(rect.x, std::max(area.y, area.GetBottom() + 1 - rect.height));
 }
 
 }  // namespace
@@ -412,6 +425,9 @@ void MyFrame::OnToggleFeatures(wxCommandEvent&)
         SetMaxClientSize(wxSize(w, h + area));
         SetMinClientSize(wxSize(w, h + area));
         SetClientSize(wxSize(w, h + area));
+        // The window grows downwards from where it was centred: at 150 % on a 1080-pixel laptop
+        // screen that carries the bottom rows below the taskbar.
+        MoveIntoWorkArea(this);
     } else {
         m_mainSizer->Hide(kFeatureSpacerItem);
         m_mainSizer->Hide(kFeatureGridItem);

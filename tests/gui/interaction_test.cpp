@@ -3,6 +3,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/radiobox.h>
 
 #include "gui/gui_support.h"
@@ -109,6 +110,35 @@ TEST_P(InteractionTest, FeatureButtonShowsAndHidesTheArea)
 
     Click(button);
     EXPECT_TRUE(WaitForClientSize(m_frame, shown));
+}
+
+TEST_P(InteractionTest, ShowingTheAreaKeepsTheWindowInsideTheWorkArea)
+{
+    wxWindow* button = FindById<wxWindow>(m_frame, ID_TOGGLE_FEATURES);
+    const wxRect area = wxDisplay(m_frame).GetClientArea();
+    const wxSize collapsed = m_frame->GetSize();
+    const wxSize client = m_frame->GetClientSize();
+    // So low on the screen that the area, shown, would carry the window 40 pixels past the bottom
+    // of the work area: it moves up by those 40 pixels and keeps its size.
+    const wxPoint low(area.x + 20, area.GetBottom() + 1 - collapsed.y - 110 + 40);
+    m_frame->Move(low);
+    ProcessPendingEvents();
+    Click(button);
+    ASSERT_TRUE(WaitForClientSize(m_frame, wxSize(client.x, client.y + 110)));
+    EXPECT_EQ(m_frame->GetSize(), wxSize(collapsed.x, collapsed.y + 110));
+    EXPECT_EQ(m_frame->GetPosition(), wxPoint(low.x, low.y - 40));
+    EXPECT_EQ(m_frame->GetRect().GetBottom(), area.GetBottom());
+
+    // Hiding the area leaves the window where it is; shown where it fits, it does not move.
+    Click(button);
+    ASSERT_TRUE(WaitForClientSize(m_frame, client));
+    EXPECT_EQ(m_frame->GetPosition(), wxPoint(low.x, low.y - 40));
+    const wxPoint high(area.x + 20, area.y + 10);
+    m_frame->Move(high);
+    ProcessPendingEvents();
+    Click(button);
+    ASSERT_TRUE(WaitForClientSize(m_frame, wxSize(client.x, client.y + 110)));
+    EXPECT_EQ(m_frame->GetPosition(), high);
 }
 
 TEST_P(InteractionTest, ChangingProductOrLicenceTypeChangesNothingElse)
