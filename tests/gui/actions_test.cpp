@@ -4,7 +4,13 @@
 #include <wx/button.h>
 #include <wx/utils.h>
 
+#ifdef __WXMSW__
+#include <windows.h>
+#endif
+
+#include "common/wx_utf16.h"
 #include "gui/gui_support.h"
+#include "mail/request_message.h"
 #include "support/smtp_server_process.h"
 #include "platform/desktop.h"
 #include "text/text_catalogue.h"
@@ -28,6 +34,7 @@ std::string Body(const std::string& mail)
     return end == std::string::npos ? std::string() : mail.substr(end + 4);
 }
 
+// A header's value as it stands in the mail, folded lines included.
 std::string Header(const std::string& mail, const std::string& name)
 {
     const std::string headers = mail.substr(0, mail.find("\r\n\r\n"));
@@ -36,7 +43,10 @@ std::string Header(const std::string& mail, const std::string& name)
     if (at == std::string::npos)
         return std::string();
     const size_t start = at + key.size() - 2;
-    return headers.substr(start, headers.find("\r\n", start) - start);
+    size_t end = headers.find("\r\n", start);
+    while (end != std::string::npos && end + 2 < headers.size() && (headers[end + 2] == ' ' || headers[end + 2] == '\t'))
+        end = headers.find("\r\n", end + 2);
+    return headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 std::string WithCrlf(const std::string& text)
@@ -144,19 +154,69 @@ TEST_P(ActionsTest, SendChecksTheFormBeforeTheAddress)
     EXPECT_EQ(relay.Mails().size(), 1u) << "only the accepted address sends";
 }
 
+// The bytes a reply address becomes in the system's narrow character set: the ANSI code page on
+// Windows (1252 in the English prefix, 936 in the Chinese one, as on English and Chinese Windows),
+// the locale's UTF-8 on Linux. Empty where that character set cannot hold the address.
+struct NarrowAddress {
+    const char* what;
+    const wchar_t* address;
+    const char* utf8;
+    const char* cp1252;
+    const char* cp936;
+};
+
+std::string ExpectedBytes(const NarrowAddress& row)
+{
+#ifdef __WXMSW__
+    switch (GetACP()) {
+    case 1252:
+        return row.cp1252;
+    case 936:
+        return row.cp936;
+    default:
+        ADD_FAILURE() << "a test prefix runs with ANSI code page 1252 or 936, not " << GetACP();
+        return std::string();
+    }
+#else
+    return row.utf8;
+#endif
+}
+
 TEST_P(ActionsTest, ANonAsciiAddressGoesOutInTheUsersCharacterSet)
 {
-    // The test runs in a UTF-8 locale on Linux; on Windows the narrow conversion follows the
-    // ANSI code page, and "é" is in those the tests run under (1252, 936) as well.
-    const wxString address = L"jos\u00e9@example.test";
+#ifdef __WXMSW__
+    wxString uiLanguage;
+    if (wxGetEnv("MCT_EXPECTED_UI_LANGUAGE", &uiLanguage))
+        EXPECT_EQ(GetACP(), uiLanguage == "2052" ? 936u : 1252u) << "the prefix's code page, UI language " << uiLanguage;
+#endif
+    const NarrowAddress rows[] = {
+        // In every character set the tests run in.
+        {"Latin letter", L"jos\u00e9@example.test", "jos\xc3\xa9@example.test", "jos\xe9@example.test",
+         "jos\xa8\xa6@example.test"},
+        // A Chinese user's address: in the Chinese code page as Chinese Windows converts it, not
+        // representable in the Western one, so refused there like a missing address.
+        {"Chinese letters", L"\u5f20\u4f1f@example.test", "\xe5\xbc\xa0\xe4\xbc\x9f@example.test", "",
+         "\xd5\xc5\xce\xb0@example.test"},
+    };
     TestRelay relay;
     MyFrame* frame = OpenFilledFrame();
-    Field(frame, 1)->ChangeValue(address);
-    wxTEST_DIALOG(Click(FindById<wxWindow>(frame, ID_SEND)), ExpectMessage(m_texts->RequestSent()));
-    const std::vector<ReceivedMail> mails = relay.Mails();
-    ASSERT_EQ(mails.size(), 1u);
-    const std::string replyTo = Header(mails[0].raw, "Reply-to");
-    EXPECT_EQ(wxString(replyTo.c_str(), wxConvLibc), address) << "Reply-to: " << replyTo;
+    const wxString reseller = Field(frame, 9)->GetValue();
+    size_t sent = 0;
+    for (const NarrowAddress& row : rows) {
+        const std::string bytes = ExpectedBytes(row);
+        Field(frame, 1)->ChangeValue(row.address);
+        wxTEST_DIALOG(Click(FindById<wxWindow>(frame, ID_SEND)),
+                      ExpectMessage(bytes.empty() ? m_texts->MailAddressRequired() : m_texts->RequestSent()));
+        const std::vector<ReceivedMail> mails = relay.Mails();
+        if (bytes.empty()) {
+            EXPECT_EQ(mails.size(), sent) << row.what << ": nothing is sent";
+            continue;
+        }
+        ASSERT_EQ(mails.size(), ++sent) << row.what;
+        // The converted bytes go into both headers unchanged.
+        EXPECT_EQ(Header(mails.back().raw, "Reply-to"), bytes) << row.what;
+        EXPECT_EQ(Header(mails.back().raw, "Subject"), BuildRequestSubject(ToU16(reseller), bytes)) << row.what;
+    }
 }
 
 TEST_P(ActionsTest, ARefusedMessageIsASendErrorAndTheFormStays)
