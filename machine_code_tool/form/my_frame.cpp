@@ -435,6 +435,10 @@ void MyFrame::OnToggleFeatures(wxCommandEvent&)
         SetMinClientSize(wxSize(w, h - area));
         SetClientSize(wxSize(w, h - area));
     }
+    // The resize has laid the form out anew, moving the rows below the feature area. Under Wine
+    // the licence-type box, moved down, repaints only pieces of its frame; every control painting
+    // itself once more in its new place draws it whole.
+    Refresh();
     m_featuresShown = !m_featuresShown;
 }
 

@@ -473,6 +473,70 @@ bool Inside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
+BOOL CALLBACK NotePendingPaint(HWND window, LPARAM pending)
+{
+    if (GetUpdateRect(window, nullptr, FALSE))
+        *reinterpret_cast<bool*>(pending) = true;
+    return TRUE;
+}
+
+// Whether the window or any of its controls still has something to paint.
+bool PaintPending(HWND frame)
+{
+    bool pending = GetUpdateRect(frame, nullptr, FALSE) != FALSE;
+    EnumChildWindows(frame, NotePendingPaint, reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+
+// The caret's rectangle on screen, a little larger: it blinks, so pictures leave it out.
+RECT CaretOnScreen(HWND frame)
+{
+    RECT caret = {};
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(frame, nullptr), &thread) && thread.hwndCaret != nullptr) {
+        caret = thread.rcCaret;
+        MapWindowPoints(thread.hwndCaret, nullptr, reinterpret_cast<POINT*>(&caret), 2);
+        InflateRect(&caret, 1, 1);
+    }
+    return caret;
+}
+
+bool SamePicture(const Picture& a, const Picture& b, const RECT& caret)
+{
+    for (LONG y = a.area.top; y < a.area.bottom; ++y)
+        for (LONG x = a.area.left; x < a.area.right; ++x)
+            if (a.At(x, y) != b.At(x, y) && !PtInRect(&caret, POINT{x, y}))
+                return false;
+    return true;
+}
+
+// Waits (bounded) until the program has handled everything asked of it so far (a message sent to
+// its window is answered only once its thread is back in its message loop), has painted all
+// there is to paint, and the screen shows it (Wine hands what a window painted to the X server a
+// moment later): on a loaded machine all of that can take seconds. Returns the client area's
+// picture then.
+Picture Settle(HWND frame)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        if (!PaintPending(frame) || Clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Picture last = TakePicture(ClientOnScreen(frame));
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        Picture now = TakePicture(ClientOnScreen(frame));
+        if ((EqualRect(&now.area, &last.area) && SamePicture(now, last, CaretOnScreen(frame))) ||
+            Clock::now() > deadline)
+            return now;
+        last = std::move(now);
+    }
+}
+
 class Probe {
 public:
     Probe(HWND frame, const std::wstring& face, int pointSize) : m_frame(frame), m_dpi(DpiOf(frame))
@@ -495,10 +559,12 @@ public:
 
     UINT Dpi() const { return m_dpi; }
 
-    // The layout checks of the window as it is now; returns the number of problems.
-    int CheckLayout(const char* state, const std::vector<Control>& controls)
+    // The layout checks of the window once it has settled; returns the number of problems.
+    int CheckLayout(const char* state)
     {
         int problems = 0;
+        const Picture shown = Settle(m_frame);
+        const std::vector<Control> controls = ControlsOf(m_frame);
         const RECT client = ClientOnScreen(m_frame);
         MONITORINFO monitor = {};
         monitor.cbSize = sizeof(monitor);
@@ -551,15 +617,15 @@ public:
                 ++problems;
             }
         }
-        return problems + CheckDrawing(state, controls, client);
+        return problems + CheckDrawing(state, controls, shown);
     }
 
 private:
     // On screen: the frame of every box drawn, and nothing that a full repaint would change.
-    int CheckDrawing(const char* state, const std::vector<Control>& controls, const RECT& client)
+    int CheckDrawing(const char* state, const std::vector<Control>& controls, const Picture& shown)
     {
         int problems = 0;
-        const Picture shown = TakePicture(client);
+        const RECT& client = shown.area;
         const uint32_t background = Background(shown);
         // A box draws its top line through the middle of its (here empty) label's line; the other
         // edges within a few pixels of the box's rectangle.
@@ -582,16 +648,12 @@ private:
         // What a full repaint draws: every control of the window asked to paint itself again.
         // The caret, which blinks, is left out of the comparison.
         RedrawWindow(m_frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const Picture repainted = TakePicture(client);
-        RECT caret = {};
-        GUITHREADINFO thread = {};
-        thread.cbSize = sizeof(thread);
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(m_frame, nullptr), &thread) && thread.hwndCaret != nullptr) {
-            caret = thread.rcCaret;
-            MapWindowPoints(thread.hwndCaret, nullptr, reinterpret_cast<POINT*>(&caret), 2);
-            InflateRect(&caret, 1, 1);
+        const Picture repainted = Settle(m_frame);
+        if (!EqualRect(&repainted.area, &client)) {
+            std::printf("problem: %s, the window moved or changed its size on a repaint\n", state);
+            return problems + 1;
         }
+        const RECT caret = CaretOnScreen(m_frame);
         std::map<HWND, long> differing;  // by the smallest visible control that holds the pixel
         long total = 0;
         for (LONG y = client.top; y < client.bottom; ++y) {
@@ -685,8 +747,6 @@ bool ToggleFeatures(HWND frame, bool show, UINT dpi)
         std::printf("problem: after \"...\" the client height is %ld, expected %ld\n", now.bottom, expected);
         return false;
     }
-    // Let the moved controls paint.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     return true;
 }
 
@@ -776,18 +836,18 @@ int ShowAndCloseMessageBox(HWND frame, int number)
         std::printf("problem: the message box did not close\n");
         return problems + 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Settle(frame);
     return problems;
 }
 
 // The opened window: "Send", the field names and the layout; prints "client" and "last".
 int CheckOpened(HWND frame, Probe& probe, const std::wstring& sendLabel, bool sendEnabled)
 {
+    int problems = probe.CheckLayout("opened");
     const std::vector<Control> controls = ControlsOf(frame);
     const RECT client = ClientOnScreen(frame);
     std::printf("client %ld %ld %ld %ld\n", client.left, client.top, client.right, client.bottom);
     std::printf("dpi %u\n", probe.Dpi());
-    int problems = probe.CheckLayout("opened", controls);
 
     const Control* send = nullptr;
     const Control* last = nullptr;
@@ -830,14 +890,14 @@ int CheckExpanded(HWND frame, Probe& probe)
     int problems = 0;
     if (!ToggleFeatures(frame, true, probe.Dpi()))
         return 1;
-    problems += probe.CheckLayout("expanded", ControlsOf(frame));
+    problems += probe.CheckLayout("expanded");
     if (!ToggleFeatures(frame, false, probe.Dpi()))
         return problems + 1;
     for (int number = 1; number <= 2; ++number)
         problems += ShowAndCloseMessageBox(frame, number);
     if (!ToggleFeatures(frame, true, probe.Dpi()))
         return problems + 1;
-    problems += probe.CheckLayout("expanded after message boxes", ControlsOf(frame));
+    problems += probe.CheckLayout("expanded after message boxes");
     return problems;
 }
 
