@@ -332,10 +332,16 @@ struct Picture {
     }
 };
 
+// What the screen shows of `area`; the part of it that lies off the screen is left out (the
+// expanded window at 150 % reaches below a 1080-pixel screen).
 Picture TakePicture(const RECT& area)
 {
     Picture picture;
-    picture.area = area;
+    const RECT desktop = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                          GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                          GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (!IntersectRect(&picture.area, &area, &desktop))
+        return picture;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = picture.Width();
@@ -625,7 +631,7 @@ private:
     int CheckDrawing(const char* state, const std::vector<Control>& controls, const Picture& shown)
     {
         int problems = 0;
-        const RECT& client = shown.area;
+        const RECT& client = shown.area;  // on screen
         const uint32_t background = Background(shown);
         // A box draws its top line through the middle of its (here empty) label's line; the other
         // edges within a few pixels of the box's rectangle.
