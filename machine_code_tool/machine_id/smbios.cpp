@@ -10,25 +10,23 @@ constexpr std::size_t StructureHeaderSize = 4;
 constexpr unsigned char SystemInformationType = 1;
 constexpr std::size_t SerialNumberOffset = 7;
 
-// The string with the 1-based number `index` of the set that starts at `first` and whose closing
-// double zero starts at `close` (both zeros inside the data). Every string of the set ends with a
-// zero at or before `close`, so no search below passes it.
-std::string StringOfSet(const unsigned char* data, std::size_t first, std::size_t close, unsigned index)
+// The string with the 1-based number `index` of the set that starts at `first`, where no byte at
+// or past `limit` belongs to the set. A string counts only with its terminating zero before
+// `limit`: one cut short by the end of the data, and every one after it, is not there.
+std::string StringOfSet(const unsigned char* data, std::size_t first, std::size_t limit, unsigned index)
 {
-    if (index == 0 || close == first)
+    if (index == 0)
         return std::string();
     std::size_t at = first;
-    for (unsigned skipped = 1; skipped < index; ++skipped) {
-        while (data[at] != 0)
-            ++at;
-        ++at;
-        if (at > close)
+    for (unsigned number = 1;; ++number) {
+        const unsigned char* zero = std::find(data + at, data + limit, 0);
+        if (zero == data + limit)
             return std::string();
+        const std::size_t end = static_cast<std::size_t>(zero - data);
+        if (number == index)
+            return std::string(reinterpret_cast<const char*>(data + at), end - at);
+        at = end + 1;
     }
-    std::size_t end = at;
-    while (data[end] != 0)
-        ++end;
-    return std::string(reinterpret_cast<const char*>(data + at), end - at);
 }
 
 }  // namespace
@@ -56,15 +54,20 @@ std::string FindSystemSerial(const unsigned char* table, std::size_t size)
         std::size_t close = strings;
         while (close + 1 < end && !(data[close] == 0 && data[close + 1] == 0))
             ++close;
-        if (close + 1 >= end)
-            break;
+        const bool closed = close + 1 < end;
         std::string text;
-        if (type == SystemInformationType && length > SerialNumberOffset)
-            text = StringOfSet(data, strings, close, data[at + SerialNumberOffset]);
+        // A closed set ends with the zero at `close`; an empty set (two zeros at once) has no
+        // strings. An unclosed one runs to the end of the data.
+        if (type == SystemInformationType && length > SerialNumberOffset && !(closed && close == strings))
+            text = StringOfSet(data, strings, closed ? close + 1 : end, data[at + SerialNumberOffset]);
+        // Without a closing double zero the next structure would start past the data: this one
+        // was the last, and its text is the result, empty or not.
+        if (!closed)
+            return text;
         at = close + 2;
-        // Only an empty text lets the walk go on, so any break above leaves no serial behind.
         if (!text.empty())
             return text;
     }
+    // Only an empty text lets the walk go on, so the last structure handled had none.
     return std::string();
 }

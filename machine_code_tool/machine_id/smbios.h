@@ -12,8 +12,11 @@
 // the end-of-table structure (type 127); it ends when the next structure would start at or past
 // the end of the data. It never reads outside the bytes given, whatever they hold:
 //   - a declared data length larger than what follows the header is cut to it;
-//   - a structure whose length is below 4 or whose formatted area reaches past the data, or whose
-//     string set is not closed by a double zero inside the data, ends the walk with no serial;
+//   - a structure whose length is below 4 or whose formatted area reaches past the data ends the
+//     walk with no serial;
+//   - a structure whose string set is not closed by a double zero inside the data is the last one
+//     handled: the walk ends with its serial, which is there when that string itself ends with
+//     its zero inside the data (and empty when it is cut short);
 //   - a System Information structure shorter than 8 bytes has no serial field;
 //   - serial index 0, an empty string set, or an index past the strings of the set gives no
 //     serial for that structure.

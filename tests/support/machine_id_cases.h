@@ -177,12 +177,20 @@ inline std::vector<SmbiosCase> SmbiosCases()
         // The declared length and the bytes read disagree.
         {"declared length larger than the bytes read is cut to them",
          WithHeader(full, 0x10000), "PF1ABCDE"},
-        {"declared length larger, and the cut leaves the serial's set unclosed",
+        // A string set that the end of the data leaves unclosed ends the walk with the serial of
+        // its structure, when the serial's own zero is still inside the data.
+        {"declared length larger, the cut leaves the set unclosed after the serial",
+         WithHeader(full.substr(0, systemStrings + 50), 0x10000), "PF1ABCDE"},
+        {"declared length larger, the cut falls inside the serial",
+         WithHeader(full.substr(0, systemStrings + 45), 0x10000), ""},
+        {"declared length larger, the cut falls before the serial",
          WithHeader(full.substr(0, systemStrings + 40), 0x10000), ""},
         {"declared length stops before the System Information structure",
          WithHeader(full, static_cast<std::int64_t>(bios.size())), ""},
-        {"declared length ends inside the serial's string set",
-         WithHeader(full, static_cast<std::int64_t>(systemStrings + 50)), ""},
+        {"declared length ends inside the string set, after the serial's zero",
+         WithHeader(full, static_cast<std::int64_t>(systemStrings + 50)), "PF1ABCDE"},
+        {"declared length ends on the serial's zero",
+         WithHeader(full, static_cast<std::int64_t>(systemStrings + 49)), ""},
 
         // Malformed structures end the walk, and nothing after them is read.
         {"structure length 0", WithHeader(Bytes({0x88, 0, 0, 0, 0, 0}) + system), ""},
@@ -192,8 +200,10 @@ inline std::vector<SmbiosCase> SmbiosCases()
         {"System Information shorter than 8 bytes has no serial field",
          // Byte 7 would be the first byte of the set, 0x01, pointing at string "\x01X".
          WithHeader(Structure(1, 0x0001, Bytes({1, 2, 3}), {"\x01X", "Y"}) + EndOfTable()), ""},
-        {"string set never closed", WithHeader(bios + system.substr(0, system.size() - 1)), ""},
-        {"string set closed by a single zero at the end", WithHeader(bios + SystemInformation(1, {"S"}).substr(0, 27 + 2)), ""},
+        {"string set never closed, the serial inside it", WithHeader(bios + system.substr(0, system.size() - 1)),
+         "PF1ABCDE"},
+        {"string set ends in a single zero at the end of the data",
+         WithHeader(bios + SystemInformation(1, {"S"}).substr(0, 27 + 2)), "S"},
     };
 }
 

@@ -27,12 +27,15 @@ TEST(FindSystemSerial, Tables)
 }
 
 // Every prefix of a well-formed table is a table cut short, with its length field still
-// claiming the whole: the serial is found once its string set is complete, and never before.
+// claiming the whole: the serial is found once its own terminating zero is there, and never
+// before, even though the rest of its string set is missing.
 TEST(FindSystemSerial, EveryTruncationOfARealTable)
 {
     const std::string data = RealShapedTableData("PF1ABCDE");
     const std::string full = WithHeader(data);
-    const std::size_t serialComplete = 8 + BiosInformation().size() + SystemInformation(4, SystemStrings("PF1ABCDE")).size();
+    // The header, the BIOS structure, the System Information formatted area, then the strings
+    // "Example Computers Inc.", "Model 7 Tower", "1.0" and "PF1ABCDE", each with its zero.
+    const std::size_t serialComplete = 8 + BiosInformation().size() + 27 + 23 + 14 + 4 + 9;
     for (std::size_t size = 0; size <= full.size(); ++size) {
         const std::string expected = size >= serialComplete ? "PF1ABCDE" : "";
         EXPECT_EQ(FindIn(full.substr(0, size)), expected) << "first " << size << " of " << full.size() << " bytes";
