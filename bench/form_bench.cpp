@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "form/feature_table.h"
-#include "form/features_summary.h"
-#include "form/request_text.h"
+#include "request/feature_table.h"
+#include "request/features_summary.h"
+#include "request/request_text.h"
 #include "text/text_catalogue.h"
 
 namespace {

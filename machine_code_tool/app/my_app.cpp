@@ -1,6 +1,6 @@
 #include "app/my_app.h"
 
-#include "app/ui_language.h"
+#include "text/ui_language.h"
 #include "form/my_frame.h"
 #include "platform/desktop.h"
 

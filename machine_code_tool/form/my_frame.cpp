@@ -20,11 +20,12 @@
 #include <utility>
 
 #include "common/wx_utf16.h"
-#include "form/features_summary.h"
 #include "form/key_icon.xpm"
 #include "machine_id/machine_code.h"
 #include "mail/request_mail.h"
 #include "platform/desktop.h"
+#include "request/features_summary.h"
+#include "request/reply_address.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
@@ -473,14 +474,11 @@ RequestForm MyFrame::ReadForm() const
 
 wxString MyFrame::ComposeRequest()
 {
-    const RequestForm form = ReadForm();
-    const MissingValue missing = FindMissingValue(form);
-    if (missing != MissingValue::None) {
+    MissingValue missing = MissingValue::None;
+    const wxString request = ComposeCheckedRequest(ReadForm(), *m_texts, missing);
+    if (missing != MissingValue::None)
         ShowMessage(MissingValueMessage(missing, *m_texts));
-        return wxString();
-    }
-    const TextCatalogue chinese(0);
-    return ComposeRequestText(form, *m_texts, chinese);
+    return request;
 }
 
 void MyFrame::OnCopy(wxCommandEvent&)
@@ -497,10 +495,10 @@ void MyFrame::OnSend(wxCommandEvent&)
     const wxString request = ComposeRequest();
     // The system's narrow conversion: an address that it cannot represent becomes empty and is
     // then refused like a missing one.
-    const std::string address = m_mailAddressText->GetValue().ToStdString(wxConvLibc);
+    const std::string address = NarrowReplyAddress(m_mailAddressText->GetValue());
     if (request.empty())
         return;
-    if (address.size() < 3) {
+    if (!IsReplyAddressGiven(address)) {
         ShowMessage(m_texts->MailAddressRequired());
         return;
     }

@@ -6,8 +6,8 @@
 
 #include <wx/frame.h>
 
-#include "form/feature_table.h"
-#include "form/request_text.h"
+#include "request/feature_table.h"
+#include "request/request_text.h"
 #include "text/text_catalogue.h"
 
 class wxButton;

@@ -1,8 +1,8 @@
 // The request text and the features summary as pure functions of the form's values.
 #include <gtest/gtest.h>
 
-#include "form/features_summary.h"
-#include "form/request_text.h"
+#include "request/features_summary.h"
+#include "request/request_text.h"
 #include "text/text_catalogue.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui_language.h"
+#include "text/ui_language.h"
 #include "platform/locale_name.h"
 
 namespace {

@@ -39,3 +39,9 @@ wxString TranslateFeatures(const wxString& summary, const TextCatalogue& window,
 // The request text. Lines end in a single line feed, with none after the last line. `chinese`
 // must be a catalogue for Simplified Chinese; `window` is the window's own catalogue.
 wxString ComposeRequestText(const RequestForm& form, const TextCatalogue& window, const TextCatalogue& chinese);
+
+// The four checks, then the request text with a Chinese catalogue of its own: what a front end
+// composes for the form as it stands. When a required value is empty, returns empty text and
+// sets `missing` to the first of them (the front end tells the user with MissingValueMessage);
+// otherwise sets it to None. `window` is the catalogue of the front end's language.
+wxString ComposeCheckedRequest(const RequestForm& form, const TextCatalogue& window, MissingValue& missing);

@@ -1,4 +1,4 @@
-#include "app/ui_language.h"
+#include "text/ui_language.h"
 
 int LanguageForUiLanguageId(int languageId)
 {

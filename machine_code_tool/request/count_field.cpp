@@ -1,4 +1,4 @@
-#include "form/count_field.h"
+#include "request/count_field.h"
 
 #include "common/count.h"
 #include "common/wx_utf16.h"

@@ -1,6 +1,6 @@
-#include "form/features_summary.h"
+#include "request/features_summary.h"
 
-#include "form/count_field.h"
+#include "request/count_field.h"
 
 wxString BuildFeaturesSummary(const std::vector<wxString>& checkedLabels,
                               const std::vector<FeatureCount>& counts, const wxString& unit)

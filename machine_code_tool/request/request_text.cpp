@@ -1,7 +1,7 @@
-#include "form/request_text.h"
+#include "request/request_text.h"
 
-#include "form/count_field.h"
-#include "form/feature_table.h"
+#include "request/count_field.h"
+#include "request/feature_table.h"
 
 MissingValue FindMissingValue(const RequestForm& form)
 {
@@ -103,4 +103,13 @@ wxString ComposeRequestText(const RequestForm& form, const TextCatalogue& window
     out << L"\n选购功能列表 【" << TranslateFeatures(form.features, window, chinese) << L"】\n\n";
     out << L"机器码:\n" << form.machineCode;
     return out;
+}
+
+wxString ComposeCheckedRequest(const RequestForm& form, const TextCatalogue& window, MissingValue& missing)
+{
+    missing = FindMissingValue(form);
+    if (missing != MissingValue::None)
+        return wxString();
+    const TextCatalogue chinese(0);
+    return ComposeRequestText(form, window, chinese);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <wx/string.h>
 
@@ -21,3 +22,7 @@ const std::array<Feature, kFeatureCount>& FeatureTable();
 // Identifiers of the two feature count fields, "Safe copy" and "Copy snapshot".
 constexpr int kSafeCopyId = 6030;
 constexpr int kCopySnapshotId = 6031;
+
+// The position in FeatureTable() of the feature named `name`: its English label in any letter
+// case, or its Chinese label exactly. Empty when no feature has that name.
+std::optional<std::size_t> FindFeature(const wxString& name);
