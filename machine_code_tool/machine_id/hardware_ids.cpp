@@ -12,7 +12,11 @@ std::string GetProcessorId()
 
 std::string GetFirmwareSerial()
 {
-    const std::string table = ReadFirmwareTable();
+    return SerialFromFirmwareTable(ReadFirmwareTable());
+}
+
+std::string SerialFromFirmwareTable(const std::string& table)
+{
     const std::string serial =
         FindSystemSerial(reinterpret_cast<const unsigned char*>(table.data()), table.size());
     if (serial.empty())

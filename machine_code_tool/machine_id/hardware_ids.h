@@ -13,6 +13,10 @@ std::string GetProcessorId();
 // is no table, no System Information structure with a serial, or the serial cannot be converted.
 std::string GetFirmwareSerial();
 
+// The serial field of a raw SMBIOS table as ReadFirmwareTable hands it over: what
+// GetFirmwareSerial returns for that table.
+std::string SerialFromFirmwareTable(const std::string& table);
+
 // The sorted address texts of the network adapters that are not wireless ("00-1A-2B-3C-4D-5E").
 // Empty when there are none.
 std::vector<std::string> GetAdapterAddresses();

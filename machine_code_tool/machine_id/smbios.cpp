@@ -31,7 +31,14 @@ std::string StringOfSet(const unsigned char* data, std::size_t first, std::size_
 
 }  // namespace
 
-std::string FindSystemSerial(const unsigned char* table, std::size_t size)
+namespace {
+
+constexpr std::size_t ManufacturerOffset = 4;
+constexpr std::size_t ProductNameOffset = 5;
+
+// The walk of FindSystemSerial. Each System Information structure it handles is added to
+// `handled` when that is given.
+std::string WalkForSerial(const unsigned char* table, std::size_t size, std::vector<SystemInformationEntry>* handled)
 {
     if (table == nullptr || size < HeaderSize)
         return std::string();
@@ -55,11 +62,24 @@ std::string FindSystemSerial(const unsigned char* table, std::size_t size)
         while (close + 1 < end && !(data[close] == 0 && data[close + 1] == 0))
             ++close;
         const bool closed = close + 1 < end;
-        std::string text;
         // A closed set ends with the zero at `close`; an empty set (two zeros at once) has no
         // strings. An unclosed one runs to the end of the data.
-        if (type == SystemInformationType && length > SerialNumberOffset && !(closed && close == strings))
-            text = StringOfSet(data, strings, closed ? close + 1 : end, data[at + SerialNumberOffset]);
+        const bool noStrings = closed && close == strings;
+        const std::size_t limit = closed ? close + 1 : end;
+        std::string text;
+        if (type == SystemInformationType && length > SerialNumberOffset && !noStrings)
+            text = StringOfSet(data, strings, limit, data[at + SerialNumberOffset]);
+        if (type == SystemInformationType && handled != nullptr) {
+            SystemInformationEntry entry;
+            entry.m_handle = static_cast<std::uint16_t>(data[at + 2] | (data[at + 3] << 8));
+            if (length > ManufacturerOffset && !noStrings)
+                entry.m_manufacturer = StringOfSet(data, strings, limit, data[at + ManufacturerOffset]);
+            if (length > ProductNameOffset && !noStrings)
+                entry.m_productName = StringOfSet(data, strings, limit, data[at + ProductNameOffset]);
+            entry.m_serialIndex = length > SerialNumberOffset ? data[at + SerialNumberOffset] : 0;
+            entry.m_serial = text;
+            handled->push_back(entry);
+        }
         // Without a closing double zero the next structure would start past the data: this one
         // was the last, and its text is the result, empty or not.
         if (!closed)
@@ -70,4 +90,18 @@ std::string FindSystemSerial(const unsigned char* table, std::size_t size)
     }
     // Only an empty text lets the walk go on, so the last structure handled had none.
     return std::string();
+}
+
+}  // namespace
+
+std::string FindSystemSerial(const unsigned char* table, std::size_t size)
+{
+    return WalkForSerial(table, size, nullptr);
+}
+
+std::vector<SystemInformationEntry> ListSystemInformation(const unsigned char* table, std::size_t size)
+{
+    std::vector<SystemInformationEntry> handled;
+    WalkForSerial(table, size, &handled);
+    return handled;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The system serial number in a raw SMBIOS table as ReadFirmwareTable hands it over (an 8-byte
 // header whose last four bytes are the length of the table data, little-endian, then the data):
@@ -21,3 +23,18 @@
 //   - serial index 0, an empty string set, or an index past the strings of the set gives no
 //     serial for that structure.
 std::string FindSystemSerial(const unsigned char* table, std::size_t size);
+
+// A System Information structure (type 1) as the walk above meets it: its handle, the texts of
+// its Manufacturer and Product Name strings, and its Serial Number string's index and bytes
+// (empty under the same rules as above). Strings are taken as the firmware wrote them.
+struct SystemInformationEntry {
+    std::uint16_t m_handle = 0;
+    std::string m_manufacturer;
+    std::string m_productName;
+    unsigned m_serialIndex = 0;
+    std::string m_serial;
+};
+
+// The System Information structures that the walk of FindSystemSerial handles, in table order,
+// up to the one whose serial it returns. Empty when the walk meets none.
+std::vector<SystemInformationEntry> ListSystemInformation(const unsigned char* table, std::size_t size);

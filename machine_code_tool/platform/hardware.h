@@ -51,6 +51,26 @@ struct AdapterRecord {
 // the list cannot be read.
 std::vector<AdapterRecord> ReadAdapterRecords();
 
+// One network interface as the system reports it, for telling people what the machine code is
+// made of. m_name is UTF-8: the adapter's description on Windows, the interface name on Linux.
+// m_backedByDevice is false for a Linux interface without a device behind it (loopback, bridges,
+// veth, tun/tap, ...), which ReadAdapterRecords leaves out; on Windows every adapter is.
+struct AdapterInterface {
+    std::string m_name;
+    AdapterRecord m_record;
+    bool m_backedByDevice = true;
+};
+
+// Every interface the system reports, those that ReadAdapterRecords leaves out included, in the
+// same order: ReadAdapterRecords() lists the records of those backed by a device. Empty when the
+// list cannot be read.
+std::vector<AdapterInterface> ReadAdapterInterfaces();
+
+// What shows from inside that this system runs in a container: the markers found, each as the
+// path that holds it ("/.dockerenv", "/proc/self/cgroup: docker", ...). Empty when there are none,
+// and always on Windows, where there is no such marker to read.
+std::vector<std::string> ReadContainerMarkers();
+
 // The conversion works in a buffer of this many UTF-16 units.
 constexpr std::size_t OemConversionCapacity = 2048;
 

@@ -29,6 +29,16 @@ std::vector<AdapterRecord> ReadAdapterRecords()
     return ReadAdapterRecordsFrom("/sys/class/net");
 }
 
+std::vector<AdapterInterface> ReadAdapterInterfaces()
+{
+    return ReadAdapterInterfacesFrom("/sys/class/net");
+}
+
+std::vector<std::string> ReadContainerMarkers()
+{
+    return ReadContainerMarkersFrom("/");
+}
+
 std::u16string ConvertOemToUtf16(const std::string& bytes)
 {
     // The same bound as the Windows conversion buffer, so that both sides agree on what fits.

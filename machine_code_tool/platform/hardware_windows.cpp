@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <iterator>
 #include <new>
 
 #include <winsock2.h>
@@ -66,37 +67,82 @@ std::string ReadFirmwareTable()
     }
 }
 
-std::vector<AdapterRecord> ReadAdapterRecords()
+namespace {
+
+// The adapter list of GetAdaptersInfo, or none when it cannot be read.
+AdapterBuffer ReadAdapterList()
 {
-    std::vector<AdapterRecord> records;
     ULONG size = FirstAdapterBufferSize;
     AdapterBuffer buffer = AllocateAdapterBuffer(size);
     if (!buffer)
-        return records;
+        return buffer;
     DWORD result = GetAdaptersInfo(buffer.get(), &size);
     if (result != ERROR_SUCCESS) {
         // `size` now holds the size the list needs (or is unchanged if the call wrote none).
         buffer.reset();
         buffer = AllocateAdapterBuffer(size);
         if (!buffer)
-            return records;
+            return buffer;
         result = GetAdaptersInfo(buffer.get(), &size);
     }
     if (result != ERROR_SUCCESS)
-        return records;
+        buffer.reset();
+    return buffer;
+}
+
+AdapterRecord RecordOf(const IP_ADAPTER_INFO& adapter)
+{
+    AdapterRecord record;
+    record.m_type = adapter.Type;
+    record.m_addressLength = adapter.AddressLength;
+    const std::size_t kept = std::min<std::size_t>(adapter.AddressLength, MaxAdapterAddressLength);
+    std::copy(adapter.Address, adapter.Address + kept, record.m_address.begin());
+    return record;
+}
+
+// A text of the ANSI code page as UTF-8; empty when it cannot be converted.
+std::string AnsiToUtf8(const char* text)
+{
+    wchar_t wide[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(std::size(wide)));
+    if (units <= 1)
+        return std::string();
+    char utf8[sizeof wide * 2];
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units - 1, utf8, static_cast<int>(sizeof utf8), nullptr, nullptr);
+    return bytes > 0 ? std::string(utf8, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+}  // namespace
+
+std::vector<AdapterRecord> ReadAdapterRecords()
+{
+    std::vector<AdapterRecord> records;
+    const AdapterBuffer buffer = ReadAdapterList();
     try {
-        for (const IP_ADAPTER_INFO* adapter = buffer.get(); adapter != nullptr; adapter = adapter->Next) {
-            AdapterRecord record;
-            record.m_type = adapter->Type;
-            record.m_addressLength = adapter->AddressLength;
-            const std::size_t kept = std::min<std::size_t>(adapter->AddressLength, MaxAdapterAddressLength);
-            std::copy(adapter->Address, adapter->Address + kept, record.m_address.begin());
-            records.push_back(record);
-        }
+        for (const IP_ADAPTER_INFO* adapter = buffer.get(); adapter != nullptr; adapter = adapter->Next)
+            records.push_back(RecordOf(*adapter));
     } catch (const std::bad_alloc&) {
         records.clear();
     }
     return records;
+}
+
+std::vector<AdapterInterface> ReadAdapterInterfaces()
+{
+    std::vector<AdapterInterface> interfaces;
+    const AdapterBuffer buffer = ReadAdapterList();
+    try {
+        for (const IP_ADAPTER_INFO* adapter = buffer.get(); adapter != nullptr; adapter = adapter->Next)
+            interfaces.push_back({AnsiToUtf8(adapter->Description), RecordOf(*adapter), true});
+    } catch (const std::bad_alloc&) {
+        interfaces.clear();
+    }
+    return interfaces;
+}
+
+std::vector<std::string> ReadContainerMarkers()
+{
+    return std::vector<std::string>();
 }
 
 std::u16string ConvertOemToUtf16(const std::string& bytes)

@@ -56,6 +56,7 @@ struct Interface {
     long m_index;
     std::string m_name;
     AdapterRecord m_record;
+    bool m_backedByDevice;
 };
 
 long ReadInterfaceIndex(const fs::path& path)
@@ -143,20 +144,19 @@ AdapterRecord ParseHardwareAddress(const std::string& text)
     return record;
 }
 
-std::vector<AdapterRecord> ReadAdapterRecordsFrom(const std::string& classNetPath)
+std::vector<AdapterInterface> ReadAdapterInterfacesFrom(const std::string& classNetPath)
 {
     std::vector<Interface> interfaces;
     std::error_code error;
     fs::directory_iterator it(classNetPath, error);
     if (error)
-        return std::vector<AdapterRecord>();
+        return std::vector<AdapterInterface>();
     for (; it != fs::directory_iterator(); it.increment(error)) {
         const fs::path dir = it->path();
-        if (!HasEntry(dir / "device"))
-            continue;
         Interface found;
         found.m_name = dir.filename().string();
         found.m_index = ReadInterfaceIndex(dir / "ifindex");
+        found.m_backedByDevice = HasEntry(dir / "device");
         std::string address;
         if (ReadWholeFile((dir / "address").string(), address))
             found.m_record = ParseHardwareAddress(address);
@@ -165,12 +165,43 @@ std::vector<AdapterRecord> ReadAdapterRecordsFrom(const std::string& classNetPat
         interfaces.push_back(found);
     }
     if (error)
-        return std::vector<AdapterRecord>();
+        return std::vector<AdapterInterface>();
     std::sort(interfaces.begin(), interfaces.end(), [](const Interface& a, const Interface& b) {
         return std::tie(a.m_index, a.m_name) < std::tie(b.m_index, b.m_name);
     });
-    std::vector<AdapterRecord> records;
+    std::vector<AdapterInterface> out;
     for (const Interface& found : interfaces)
-        records.push_back(found.m_record);
+        out.push_back({found.m_name, found.m_record, found.m_backedByDevice});
+    return out;
+}
+
+std::vector<AdapterRecord> ReadAdapterRecordsFrom(const std::string& classNetPath)
+{
+    // Only interfaces backed by a device count: the others come and go.
+    std::vector<AdapterRecord> records;
+    for (const AdapterInterface& found : ReadAdapterInterfacesFrom(classNetPath)) {
+        if (found.m_backedByDevice)
+            records.push_back(found.m_record);
+    }
     return records;
+}
+
+std::vector<std::string> ReadContainerMarkersFrom(const std::string& rootPath)
+{
+    std::vector<std::string> markers;
+    const fs::path root(rootPath);
+    for (const char* file : {".dockerenv", "run/.containerenv", "run/systemd/container"}) {
+        if (HasEntry(root / file))
+            markers.push_back(std::string("/") + file);
+    }
+    std::string cgroup;
+    if (ReadWholeFile((root / "proc/self/cgroup").string(), cgroup)) {
+        for (const char* manager : {"docker", "kubepods", "containerd", "libpod", "lxc"}) {
+            if (cgroup.find(manager) != std::string::npos) {
+                markers.push_back(std::string("/proc/self/cgroup: ") + manager);
+                break;
+            }
+        }
+    }
+    return markers;
 }

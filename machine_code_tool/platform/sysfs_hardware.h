@@ -32,3 +32,13 @@ AdapterRecord ParseHardwareAddress(const std::string& text);
 // EthernetAdapterType; the address from its `address` file (length 0 when that cannot be read).
 // Empty when the directory cannot be read.
 std::vector<AdapterRecord> ReadAdapterRecordsFrom(const std::string& classNetPath);
+
+// Every interface under such a directory, in the same order, named by its directory name; those
+// that ReadAdapterRecordsFrom leaves out have m_backedByDevice false.
+std::vector<AdapterInterface> ReadAdapterInterfacesFrom(const std::string& classNetPath);
+
+// The container markers under a root directory laid out like / : the files /.dockerenv,
+// /run/.containerenv and /run/systemd/container, and a container manager's name in
+// /proc/self/cgroup (docker, kubepods, containerd, libpod, lxc). Each found one is named by its
+// path below the root, the cgroup one with the manager's name after a colon.
+std::vector<std::string> ReadContainerMarkersFrom(const std::string& rootPath);

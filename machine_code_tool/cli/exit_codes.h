@@ -1,0 +1,20 @@
+// The exit statuses of the command-line program; its manual page and --help list them.
+#pragma once
+
+enum ExitCode {
+    kExitSuccess = 0,
+    // The result could not be delivered where it was asked for: the output file cannot be
+    // written, there is no clipboard, the request does not fit in one QR code, standard output
+    // is closed.
+    kExitOutputFailed = 1,
+    // The command line or the form file is not understood: an unknown command, option or key, a
+    // value that the option does not take, a code that is not a machine code.
+    kExitUsage = 2,
+    // A required value of the request is missing: licensee, reseller, version, features, or the
+    // reply address for --send (the window's checks, in its order).
+    kExitMissingValue = 3,
+    // --send: the relay did not take the request.
+    kExitDeliveryFailed = 4,
+    // check-relay: the window would disable "Send".
+    kExitRelayCheckFailed = 5,
+};

@@ -1,0 +1,19 @@
+// The text of `machine-code explain`: what this computer's code is made of, and what given codes
+// hold. English, for support staff; every byte that comes from the firmware, the system or a
+// given code is shown escaped where it is not printable text.
+#pragma once
+
+#include <string>
+
+#include "machine_id/machine_explanation.h"
+
+std::string ReportMachine(const MachineExplanation& explanation);
+
+// The fields of one decoded code, or of two and which of them differ.
+std::string ReportCode(const std::string& code, const DecodedMachineCode& decoded);
+std::string ReportCodeComparison(const std::string& first, const DecodedMachineCode& a, const std::string& second,
+                                 const DecodedMachineCode& b);
+
+// `bytes` for a terminal: UTF-8 text as it is, except that control characters (C0, DEL, C1),
+// backslashes and bytes that are not UTF-8 become \xNN (a backslash \\).
+std::string Printable(const std::string& bytes);

@@ -1,0 +1,67 @@
+#include "cli/form_file.h"
+
+namespace {
+
+wxString Trim(const wxString& text)
+{
+    wxString out = text;
+    out.Trim(true);
+    out.Trim(false);
+    return out;
+}
+
+}  // namespace
+
+bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries, wxString& error)
+{
+    std::string text = bytes;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    const wxString whole = wxString::FromUTF8(text.data(), text.size());
+    if (whole.empty() && !text.empty()) {
+        error = "the file is not UTF-8 text";
+        return false;
+    }
+    int number = 0;
+    size_t at = 0;
+    while (at <= whole.length()) {
+        size_t end = whole.find('\n', at);
+        if (end == wxString::npos)
+            end = whole.length();
+        wxString line = whole.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (line.EndsWith("\r"))
+            line.RemoveLast();
+        const wxString trimmed = Trim(line);
+        if (trimmed.empty() || trimmed.StartsWith("#")) {
+            if (end == whole.length())
+                break;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == wxString::npos) {
+            error = wxString::Format("line %d: no \"=\" between a key and its value", number);
+            return false;
+        }
+        FormFileEntry entry;
+        entry.m_line = number;
+        entry.m_key = Trim(line.substr(0, equals));
+        entry.m_value = Trim(line.substr(equals + 1));
+        if (entry.m_key.empty()) {
+            error = wxString::Format("line %d: no key before \"=\"", number);
+            return false;
+        }
+        if (entry.m_value.StartsWith("\"")) {
+            if (entry.m_value.length() < 2 || !entry.m_value.EndsWith("\"")) {
+                error = wxString::Format("line %d: the quoted value has no closing quote", number);
+                return false;
+            }
+            entry.m_value = entry.m_value.substr(1, entry.m_value.length() - 2);
+        }
+        entries.push_back(entry);
+        if (end == whole.length())
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,221 @@
+#include "cli/program.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <wx/filename.h>
+
+#include "cli/exit_codes.h"
+#include "cli/explain_report.h"
+#include "cli/qr_code.h"
+#include "cli/request_options.h"
+#include "common/wide_to_utf8.h"
+#include "common/wx_utf16.h"
+#include "machine_id/machine_code.h"
+#include "machine_id/machine_explanation.h"
+#include "mail/request_mail.h"
+#include "platform/console.h"
+#include "platform/desktop.h"
+#include "request/reply_address.h"
+#include "text/text_catalogue.h"
+#include "text/ui_language.h"
+
+namespace {
+
+const char kVersionText[] = "machine-code " MCT_VERSION "\n";
+
+const char kUsage[] =
+    "Usage: machine-code [COMMAND] [OPTION]...\n"
+    "The machine code of this computer, and licence requests for Quorvane Tolvarin and Quorvane\n"
+    "Meskaron, without the window of machine-code-tool.\n"
+    "\n"
+    "Commands:\n"
+    "  (none)                  print this computer's machine code, as the window shows it\n"
+    "  explain                 show what this computer's machine code is made of\n"
+    "  explain CODE [CODE2]    show the fields of a machine code; with two, which of them differ\n"
+    "  request OPTION...       compose the licence request that the window composes from the same\n"
+    "                          values, and print it (or --output, --copy, --qr, --send)\n"
+    "  --help                  print this help\n"
+    "  --version               print the program's version\n"
+    "\n"
+    "The request's values (\"--name value\" or \"--name=value\"):\n";
+
+const char kRequestActions[] =
+    "  --form FILE             read values from FILE, lines \"name = value\" under the names above\n"
+    "                          without \"--\" (\"#\" starts a comment); options given here win\n"
+    "  --lang zh|en            the language of the messages (default: the user's; the request is\n"
+    "                          always Simplified Chinese)\n"
+    "  --output FILE           write the request to FILE (UTF-8, line feeds) instead of printing it\n"
+    "  --copy                  put the request on the clipboard (needs a desktop)\n"
+    "  --qr                    draw the request as a QR code to scan with a phone\n"
+    "  --send                  mail the request to the vendor, as \"Send\" does (the relay password\n"
+    "                          comes from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD)\n"
+    "\n"
+    "Feature names (English or Chinese; * = checked in a new window):\n";
+
+const char kExitStatuses[] =
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the result could not be written, copied or drawn\n"
+    "  2  usage: an unknown command, option or form file key, a value an option does not take, a\n"
+    "     form file that cannot be read, a text that is not a machine code\n"
+    "  3  a required value is missing: licensee, reseller, version, features, or the reply\n"
+    "     address for --send\n"
+    "  4  --send: the request could not be delivered\n";
+
+std::string Utf8(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+void Tell(const wxString& message)
+{
+    WriteStandardError(Utf8(message) + "\n");
+}
+
+int UsageError(const wxString& message)
+{
+    Tell("machine-code: " + message);
+    return kExitUsage;
+}
+
+std::string HelpText()
+{
+    std::string out = kUsage + DescribeRequestOptions() + kRequestActions;
+    const TextCatalogue chinese(0), english(1);
+    for (const Feature& feature : FeatureTable()) {
+        std::string line = std::string(feature.onByDefault ? "  * " : "    ") + Utf8((english.*feature.label)());
+        line.resize(std::max<std::size_t>(line.size() + 1, 28), ' ');
+        out += line + Utf8((chinese.*feature.label)()) + "\n";
+    }
+    return out + kExitStatuses;
+}
+
+int PrintMachineCode()
+{
+    const std::u16string code = GetMachineCode();
+    return WriteStandardOutput(std::string(code.begin(), code.end()) + "\n") ? kExitSuccess : kExitOutputFailed;
+}
+
+int Explain(const std::vector<wxString>& codes)
+{
+    if (codes.size() > 2)
+        return UsageError("explain takes at most two codes");
+    if (codes.empty())
+        return WriteStandardOutput(ReportMachine(ExplainMachine(ReadMachineMaterial()))) ? kExitSuccess
+                                                                                         : kExitOutputFailed;
+    std::vector<DecodedMachineCode> decoded;
+    std::vector<std::string> texts;
+    for (const wxString& code : codes) {
+        texts.push_back(Utf8(code));
+        decoded.push_back(DecodeMachineCode(texts.back()));
+        if (!decoded.back().m_valid)
+            return UsageError("not a machine code: \"" + wxString::FromUTF8(Printable(texts.back())) +
+                              "\" (standard Base64 of three fields separated by \"|\")");
+    }
+    const std::string report = decoded.size() == 1
+                                   ? ReportCode(texts[0], decoded[0])
+                                   : ReportCodeComparison(texts[0], decoded[0], texts[1], decoded[1]);
+    return WriteStandardOutput(report) ? kExitSuccess : kExitOutputFailed;
+}
+
+bool ReadWholeFile(const wxString& path, std::string& bytes)
+{
+    std::ifstream file(path.fn_str(), std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+bool WriteWholeFile(const wxString& path, const std::string& bytes)
+{
+    std::ofstream file(path.fn_str(), std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+int Request(const std::vector<wxString>& arguments)
+{
+    RequestCommand command;
+    wxString error;
+    if (!ParseRequestCommand(arguments, command, error, ReadWholeFile))
+        return UsageError(error);
+    const int language = command.m_language ? *command.m_language : LanguageForUiLanguageId(GetUiLanguageId());
+    const TextCatalogue texts(language);
+
+    // The window's order: the four checks while composing, then the reply address for a send.
+    const RequestForm form = BuildRequestForm(command.m_input, texts, FromU16(GetMachineCode()));
+    MissingValue missing = MissingValue::None;
+    const wxString request = ComposeCheckedRequest(form, texts, missing);
+    if (missing != MissingValue::None) {
+        Tell(MissingValueMessage(missing, texts));
+        return kExitMissingValue;
+    }
+    const std::string address = NarrowReplyAddress(command.m_input.m_replyAddress);
+    if (command.m_send && !IsReplyAddressGiven(address)) {
+        Tell(texts.MailAddressRequired());
+        return kExitMissingValue;
+    }
+
+    // Exactly the bytes of the mail body, before SMTP's line ends.
+    const std::string body = WideToUtf8(ToU16(request));
+    const bool print = !command.m_outputFile && !command.m_copy && !command.m_qr && !command.m_send;
+    if (print && !WriteStandardOutput(body + "\n"))
+        return kExitOutputFailed;
+    if (command.m_outputFile && !WriteWholeFile(*command.m_outputFile, body)) {
+        Tell("machine-code: cannot write " + *command.m_outputFile);
+        return kExitOutputFailed;
+    }
+    if (command.m_copy) {
+        if (!StartClipboardSession()) {
+            Tell("machine-code: --copy needs a desktop: there is no display here (DISPLAY, WAYLAND_DISPLAY)");
+            return kExitOutputFailed;
+        }
+        CopyTextToClipboard(ToU16(request));
+        EndClipboardSession();
+        Tell(texts.Copied());
+    }
+    if (command.m_qr) {
+        std::string drawing;
+        int columns = 0;
+        if (!DrawQrCode(body, drawing, columns)) {
+            Tell("machine-code: the request is too long for one QR code");
+            return kExitOutputFailed;
+        }
+        if (!WriteStandardOutput(drawing))
+            return kExitOutputFailed;
+        Tell(wxString::Format("machine-code: the QR code is %d characters wide; a narrower terminal breaks it", columns));
+    }
+    if (command.m_send) {
+        const int result = SendRequestMail(ToU16(request), ToU16(command.m_input.m_form.reseller), address);
+        Tell(result == 0 ? texts.RequestSent() : texts.SendError());
+        if (result != 0)
+            return kExitDeliveryFailed;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<wxString>& arguments)
+{
+    if (arguments.empty())
+        return PrintMachineCode();
+    const wxString& command = arguments[0];
+    const std::vector<wxString> rest(arguments.begin() + 1, arguments.end());
+    if (command == "--help" || command == "-h" || command == "help")
+        return WriteStandardOutput(HelpText()) ? kExitSuccess : kExitOutputFailed;
+    if (command == "--version")
+        return WriteStandardOutput(kVersionText) ? kExitSuccess : kExitOutputFailed;
+    if (command == "explain")
+        return Explain(rest);
+    if (command == "request")
+        return Request(rest);
+    return UsageError("unknown command \"" + command + "\" (see machine-code --help)");
+}

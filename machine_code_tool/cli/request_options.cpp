@@ -1,0 +1,289 @@
+#include "cli/request_options.h"
+
+#include <algorithm>
+
+#include "cli/form_file.h"
+#include "request/features_summary.h"
+
+namespace {
+
+enum class ValueKind { Text, Count, Product, LicenceType, Features };
+
+// One value of the form: its option name, what it takes, and where it goes.
+struct FormOption {
+    const char* m_name;
+    ValueKind m_kind;
+    wxString RequestForm::*m_field;  // for Text and Count; null for the others
+    const char* m_help;
+};
+
+const FormOption kFormOptions[] = {
+    {"product", ValueKind::Product, nullptr, "tolvarin (the default) or meskaron"},
+    {"licensee", ValueKind::Text, &RequestForm::userName, "the authorized user's full name (required)"},
+    {"reseller", ValueKind::Text, &RequestForm::reseller, "the reseller's name (required)"},
+    {"product-version", ValueKind::Text, &RequestForm::version, "the authorized version, e.g. V3.0.0 (required)"},
+    {"panels", ValueKind::Count, &RequestForm::panels, "panels"},
+    {"offline-panels", ValueKind::Count, &RequestForm::offlinePanels, "offline panels"},
+    {"pure-printers", ValueKind::Count, &RequestForm::purePrinter, "pure printers"},
+    {"live-hp", ValueKind::Count, &RequestForm::liveHp, "live printers, HP"},
+    {"sharp", ValueKind::Count, &RequestForm::sharp, "complex devices, Sharp"},
+    {"kyocera", ValueKind::Count, &RequestForm::kyocera, "complex devices, Kyocera"},
+    {"toshiba", ValueKind::Count, &RequestForm::toshiba, "complex devices, Toshiba"},
+    {"km", ValueKind::Count, &RequestForm::km, "complex devices, KM"},
+    {"lexmark", ValueKind::Count, &RequestForm::lexmark, "complex devices, Lexmark"},
+    {"complex-hp", ValueKind::Count, &RequestForm::complexHp, "complex devices, HP"},
+    {"xerox", ValueKind::Count, &RequestForm::xerox, "complex devices, Xerox"},
+    {"riso", ValueKind::Count, &RequestForm::riso, "complex devices, Riso"},
+    {"aurora", ValueKind::Count, &RequestForm::aurora, "complex devices, Aurora"},
+    {"card-readers", ValueKind::Count, &RequestForm::cardReaders, "card readers"},
+    {"node-servers", ValueKind::Count, &RequestForm::nodeServers, "node servers (default 1)"},
+    {"remote-nodes", ValueKind::Count, &RequestForm::remoteNodes, "remote nodes"},
+    {"features", ValueKind::Features, nullptr,
+     "the optional features, by their English or Chinese names, separated by \",\" or \";\";\n"
+     "\"defaults\" stands for the seven a new window checks (the default), \"\" for none"},
+    {"safe-copy", ValueKind::Count, nullptr, "the \"Safe copy\" count (default 0)"},
+    {"copy-snapshot", ValueKind::Count, nullptr, "the \"Copy snapshot\" count (default 0)"},
+    {"licence-type", ValueKind::LicenceType, nullptr, "trial (the default) or standard"},
+    {"reply-to", ValueKind::Text, nullptr, "your mail address for the licence (required for --send)"},
+};
+
+const FormOption* FindFormOption(const wxString& name)
+{
+    for (const FormOption& option : kFormOptions) {
+        if (name == option.m_name)
+            return &option;
+    }
+    return nullptr;
+}
+
+bool IsDigits(const wxString& text)
+{
+    for (wxUniChar c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+bool ParseFeatures(const wxString& value, std::array<bool, kFeatureCount>& features, wxString& error)
+{
+    features.fill(false);
+    const auto& table = FeatureTable();
+    wxString rest = value;
+    rest.Replace(";", ",");
+    size_t at = 0;
+    while (at <= rest.length()) {
+        size_t end = rest.find(',', at);
+        if (end == wxString::npos)
+            end = rest.length();
+        wxString name = rest.substr(at, end - at);
+        name.Trim(true);
+        name.Trim(false);
+        at = end + 1;
+        if (name.empty())
+            continue;
+        if (name.IsSameAs("defaults", false)) {
+            for (size_t i = 0; i < table.size(); ++i)
+                features[i] = features[i] || table[i].onByDefault;
+            continue;
+        }
+        const std::optional<size_t> found = FindFeature(name);
+        if (!found) {
+            error = "no feature is named \"" + name + "\" (machine-code --help lists them)";
+            return false;
+        }
+        features[*found] = true;
+    }
+    return true;
+}
+
+// Sets one value of the form; false with `error` when the option does not take it.
+bool SetFormValue(const FormOption& option, const wxString& value, RequestInput& input, wxString& error)
+{
+    const wxString name = wxString("--") + option.m_name;
+    switch (option.m_kind) {
+    case ValueKind::Count:
+        // As the window's count fields take typed input: digits only (an empty field is empty).
+        if (!IsDigits(value)) {
+            error = name + " takes a number of digits only, not \"" + value + "\"";
+            return false;
+        }
+        [[fallthrough]];
+    case ValueKind::Text:
+        if (option.m_field != nullptr)
+            input.m_form.*option.m_field = value;
+        else if (wxString(option.m_name) == "safe-copy")
+            input.m_safeCopy = value;
+        else if (wxString(option.m_name) == "copy-snapshot")
+            input.m_copySnapshot = value;
+        else
+            input.m_replyAddress = value;
+        return true;
+    case ValueKind::Product: {
+        const TextCatalogue chinese(0), english(1);
+        if (value.IsSameAs("tolvarin", false) || value == english.ProductTolvarin() || value == chinese.ProductTolvarin())
+            input.m_form.product = 0;
+        else if (value.IsSameAs("meskaron", false) || value == english.ProductMeskaron() ||
+                 value == chinese.ProductMeskaron())
+            input.m_form.product = 1;
+        else {
+            error = name + " takes tolvarin or meskaron, not \"" + value + "\"";
+            return false;
+        }
+        return true;
+    }
+    case ValueKind::LicenceType: {
+        const TextCatalogue chinese(0);
+        if (value.IsSameAs("trial", false) || value == chinese.Trial())
+            input.m_form.licenceType = 0;
+        else if (value.IsSameAs("standard", false) || value == chinese.Standard())
+            input.m_form.licenceType = 1;
+        else {
+            error = name + " takes trial or standard, not \"" + value + "\"";
+            return false;
+        }
+        return true;
+    }
+    case ValueKind::Features:
+        return ParseFeatures(value, input.m_features, error);
+    }
+    return false;
+}
+
+}  // namespace
+
+RequestInput::RequestInput()
+{
+    m_form.nodeServers = "1";
+    const auto& table = FeatureTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        m_features[i] = table[i].onByDefault;
+}
+
+bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand& command, wxString& error,
+                         bool (*readFile)(const wxString& path, std::string& bytes))
+{
+    // The form's values in the order given; the form file's go first, so the command line wins.
+    std::vector<std::pair<const FormOption*, wxString>> values;
+    std::optional<wxString> formFile;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const wxString& argument = arguments[i];
+        if (!argument.StartsWith("--")) {
+            error = "unexpected argument \"" + argument + "\" (options start with --)";
+            return false;
+        }
+        wxString name = argument.substr(2);
+        std::optional<wxString> value;
+        const size_t equals = name.find('=');
+        if (equals != wxString::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        const bool takesValue = FindFormOption(name) != nullptr || name == "form" || name == "output" || name == "lang";
+        if (!takesValue) {
+            if (name != "copy" && name != "send" && name != "qr") {
+                error = "unknown option \"--" + name + "\" of request (see machine-code --help)";
+                return false;
+            }
+            if (value) {
+                error = "--" + name + " takes no value";
+                return false;
+            }
+            (name == "copy" ? command.m_copy : name == "send" ? command.m_send : command.m_qr) = true;
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                error = "--" + name + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+        }
+        if (name == "form") {
+            formFile = *value;
+        } else if (name == "output") {
+            if (value->empty()) {
+                error = "--output needs a file name";
+                return false;
+            }
+            command.m_outputFile = *value;
+        } else if (name == "lang") {
+            if (*value == "zh")
+                command.m_language = 0;
+            else if (*value == "en")
+                command.m_language = 1;
+            else {
+                error = "--lang takes zh or en, not \"" + *value + "\"";
+                return false;
+            }
+        } else {
+            values.emplace_back(FindFormOption(name), *value);
+        }
+    }
+    if (formFile) {
+        std::string bytes;
+        if (!readFile(*formFile, bytes)) {
+            error = "cannot read the form file " + *formFile;
+            return false;
+        }
+        std::vector<FormFileEntry> entries;
+        wxString problem;
+        if (!ParseFormFile(bytes, entries, problem)) {
+            error = *formFile + ", " + problem;
+            return false;
+        }
+        std::vector<std::pair<const FormOption*, wxString>> fromFile;
+        for (const FormFileEntry& entry : entries) {
+            const FormOption* option = FindFormOption(entry.m_key);
+            if (option == nullptr) {
+                error = wxString::Format("%s, line %d: unknown key \"%s\"", *formFile, entry.m_line, entry.m_key);
+                return false;
+            }
+            fromFile.emplace_back(option, entry.m_value);
+        }
+        values.insert(values.begin(), fromFile.begin(), fromFile.end());
+    }
+    for (const auto& [option, value] : values) {
+        if (!SetFormValue(*option, value, command.m_input, error))
+            return false;
+    }
+    return true;
+}
+
+RequestForm BuildRequestForm(const RequestInput& input, const TextCatalogue& texts, const wxString& machineCode)
+{
+    RequestForm form = input.m_form;
+    std::vector<wxString> checked;
+    const auto& table = FeatureTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (input.m_features[i])
+            checked.push_back((texts.*table[i].label)());
+    }
+    const std::vector<FeatureCount> counts = {
+        {texts.SafeCopy(), input.m_safeCopy},
+        {texts.CopySnapshot(), input.m_copySnapshot},
+    };
+    form.features = BuildFeaturesSummary(checked, counts, texts.CountUnit());
+    form.machineCode = machineCode;
+    return form;
+}
+
+std::string DescribeRequestOptions()
+{
+    std::string out;
+    for (const FormOption& option : kFormOptions) {
+        std::string line = std::string("  --") + option.m_name + (option.m_kind == ValueKind::Count ? " N" : " TEXT");
+        std::string help = option.m_help;
+        line.resize(std::max<size_t>(line.size() + 1, 26), ' ');
+        size_t at = 0;
+        for (;;) {
+            const size_t end = help.find('\n', at);
+            out += line + help.substr(at, end == std::string::npos ? std::string::npos : end - at) + "\n";
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+            line = std::string(26, ' ');
+        }
+    }
+    return out;
+}

@@ -1,0 +1,62 @@
+#include "platform/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+namespace {
+
+bool WriteAll(std::FILE* stream, const std::string& bytes)
+{
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+bool g_toolkitStarted = false;
+
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool WriteStandardOutput(const std::string& utf8)
+{
+    return WriteAll(stdout, utf8);
+}
+
+bool WriteStandardError(const std::string& utf8)
+{
+    return WriteAll(stderr, utf8);
+}
+
+bool StartClipboardSession()
+{
+    if (g_toolkitStarted)
+        return true;
+    // Without a display GTK would only fail after printing its own complaint.
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+        return false;
+    // wx's clipboard is GTK's, which needs the toolkit started on the display; the program
+    // name is all that the toolkit sees of the command line.
+    wxApp::SetInstance(new wxApp);
+    static char name[] = "machine-code";
+    int argc = 1;
+    char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv))
+        return false;
+    g_toolkitStarted = true;
+    return true;
+}
+
+void EndClipboardSession()
+{
+    if (!g_toolkitStarted)
+        return;
+    wxEntryCleanup();
+    g_toolkitStarted = false;
+}
