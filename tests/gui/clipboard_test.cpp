@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gui_support.h"
+#include "support/program_run.h"
 
 extern char** environ;
 
@@ -144,6 +145,24 @@ TEST(ClipboardAfterExit, AClipboardManagerKeepsWhatTheToolCopied)
     EXPECT_EQ(manager.Log(), "save-targets " + std::to_string(kRequest.size()) + "\n")
         << "the copy hands its text to the clipboard manager exactly once";
     EXPECT_EQ(ReadClipboardText().utf8_string(), kRequest) << "pasted after the copier exited";
+}
+
+// The command-line program's --copy goes the same way: the manager keeps it after the program
+// has ended, and it is what the program prints for the same request.
+TEST(ClipboardAfterExit, AClipboardManagerKeepsWhatTheCommandLineProgramCopied)
+{
+    const std::vector<std::string> request = {MCT_CLI_PROGRAM, "request", "--licensee=Example Co", "--reseller=R",
+                                              "--product-version=V3.0.0", "--lang=en"};
+    ClipboardManager manager;
+    std::vector<std::string> copy = request;
+    copy.push_back("--copy");
+    ChildProcess copier(copy);
+    const std::optional<int> status = copier.WaitForExit(std::chrono::seconds(8));
+    ASSERT_TRUE(status.has_value()) << "the program did not exit: the copy waited for the clipboard manager";
+    ASSERT_EQ(*status, 0);
+    const ProgramRun printed = RunProgramToEnd(request);
+    ASSERT_EQ(printed.m_status, 0) << printed.m_err;
+    EXPECT_EQ(ReadClipboardText().utf8_string() + "\n", printed.m_out) << "pasted after the program exited";
 }
 
 TEST(ClipboardAfterExit, WithoutAClipboardManagerTheCopyDiesWithTheProgram)

@@ -168,6 +168,37 @@ TEST_F(FixtureTree, AdaptersAreTheDeviceBackedInterfacesInIndexOrder)
         EXPECT_EQ(records[i].m_type, expected[i].type) << "record " << i;
         EXPECT_EQ(FormatAdapterAddress(records[i]), expected[i].text) << "record " << i;
     }
+
+    // What explain shows: every interface in the same order, those without a device marked, and
+    // the device-backed ones exactly the records above.
+    const std::vector<AdapterInterface> interfaces = ReadAdapterInterfacesFrom((m_root / "class/net").string());
+    std::string names;
+    std::size_t counted = 0;
+    for (const AdapterInterface& found : interfaces) {
+        names += found.m_name + (found.m_backedByDevice ? " " : "(virtual) ");
+        if (found.m_backedByDevice) {
+            ASSERT_LT(counted, records.size());
+            EXPECT_EQ(FormatAdapterAddress(found.m_record), FormatAdapterAddress(records[counted])) << found.m_name;
+            EXPECT_EQ(found.m_record.m_type, records[counted].m_type) << found.m_name;
+            ++counted;
+        }
+    }
+    EXPECT_EQ(names, "lo(virtual) enp0s31f6 wlp2s0 docker0(virtual) veth1a2b3c(virtual) wwan0 wlan1 eth9 "
+                     "enx0c1122334455 ");
+    EXPECT_EQ(counted, records.size());
+}
+
+TEST_F(FixtureTree, ContainerMarkers)
+{
+    EXPECT_TRUE(ReadContainerMarkersFrom(m_root.string()).empty());
+    Write("proc/self/cgroup", "0::/init.scope\n");
+    EXPECT_TRUE(ReadContainerMarkersFrom(m_root.string()).empty()) << "a host's own cgroup";
+    Write(".dockerenv", "");
+    Write("run/systemd/container", "podman\n");
+    Write("proc/self/cgroup", "0::/system.slice/docker-4f1c.scope\n");
+    const std::vector<std::string> markers = ReadContainerMarkersFrom(m_root.string());
+    const std::vector<std::string> expected = {"/.dockerenv", "/run/systemd/container", "/proc/self/cgroup: docker"};
+    EXPECT_EQ(markers, expected);
 }
 
 TEST_F(FixtureTree, NoAdaptersWhenTheDirectoryIsMissing)

@@ -1,0 +1,381 @@
+// `machine-code` as users run it: what it prints, writes, draws and mails, what it says on
+// standard error, and its exit status.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine_id/base64.h"
+#include "support/program_run.h"
+#include "support/smtp_server_process.h"
+
+extern std::vector<std::string> g_programCommand;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRelayUser = "licensing@test.invalid";  // the test settings' licensing mailbox
+constexpr const char* kRelayPassword = "cli-test-password";
+
+bool UnderWine()
+{
+    return std::getenv("MCT_CLI_UNDER_WINE") != nullptr;
+}
+
+unsigned short RelayPort()
+{
+    const char* port = std::getenv("MCT_CLI_RELAY_PORT");
+    return static_cast<unsigned short>(port != nullptr ? std::atoi(port) : MCT_TEST_SMTP_PORT);
+}
+
+// A path of this computer as the program names it (on drive Z: under Wine).
+std::string ProgramPath(const fs::path& path)
+{
+    const char* prefix = std::getenv("MCT_CLI_PATH_PREFIX");
+    return (prefix != nullptr ? std::string(prefix) : std::string()) + path.string();
+}
+
+ProgramRun RunMachineCode(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
+{
+    std::vector<std::string> command = g_programCommand;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgramToEnd(command, environment);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A directory of its own for a test, removed with it.
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        char pattern[] = "/tmp/mct-cli-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("cannot create a scratch directory");
+        m_path = pattern;
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+const std::vector<std::string> kValidForm = {"--licensee", "Example Co", "--reseller", "Example Reseller",
+                                             "--product-version", "V3.0.0", "--sharp", "2"};
+
+std::vector<std::string> Request(std::vector<std::string> extra, const std::string& language = "en")
+{
+    std::vector<std::string> arguments = {"request", "--lang", language};
+    arguments.insert(arguments.end(), kValidForm.begin(), kValidForm.end());
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+// The code's bytes: both "|" and only Base64 characters.
+std::string Decoded(const std::string& code)
+{
+    std::string bytes;
+    return Base64Decode(code, bytes) ? bytes : "(not Base64: " + code + ")";
+}
+
+TEST(MachineCode, AloneItPrintsTheCodeAndANewlineOnly)
+{
+    const ProgramRun run = RunMachineCode({});
+    ASSERT_EQ(run.m_status, 0) << run.m_err;
+    ASSERT_FALSE(run.m_out.empty());
+    EXPECT_EQ(run.m_out.find('\n'), run.m_out.size() - 1) << run.m_out;
+    const std::string code = run.m_out.substr(0, run.m_out.size() - 1);
+    const std::string bytes = Decoded(code);
+    EXPECT_EQ(bytes.find('|'), 16u) << bytes;
+    EXPECT_NE(bytes.rfind('|'), 16u) << bytes;
+    if (!UnderWine())
+        EXPECT_EQ(run.m_err, "");
+
+    // explain shows how that same code comes about.
+    const ProgramRun explained = RunMachineCode({"explain"});
+    ASSERT_EQ(explained.m_status, 0) << explained.m_err;
+    EXPECT_NE(explained.m_out.find("\nMachine code        " + code + "\n"), std::string::npos) << explained.m_out;
+    EXPECT_NE(explained.m_out.find("Encoded             \"" + bytes + "\""), std::string::npos) << explained.m_out;
+}
+
+// Codes as support gets them from customers: the worked example's, and one whose machine got a
+// new network card and lost its serial.
+const std::string kExampleCode = "QkZFQkZCRkYwMDA5MDZFQXxQQzAxfDAwMUEyQjNDNEQ1RSYwQzExMjIzMzQ0NTU=";
+// BFEBFBFF000906EA||001A2B3C4D5E&0C1122334466
+const std::string kChangedCode = "QkZFQkZCRkYwMDA5MDZFQXx8MDAxQTJCM0M0RDVFJjBDMTEyMjMzNDQ2Ng==";
+
+TEST(Explain, ACodeIsTakenApartIntoItsFields)
+{
+    const ProgramRun run = RunMachineCode({"explain", kExampleCode});
+    ASSERT_EQ(run.m_status, 0) << run.m_err;
+    for (const char* part : {"Processor field     \"BFEBFBFF000906EA\"\n",
+                             "EDX BFEBFBFF (feature flags), EAX 000906EA (family 6 (0x6), model 158 (0x9E), stepping 10)",
+                             "Serial number       \"PC01\"", "Network adapters    00-1A-2B-3C-4D-5E, 0C-11-22-33-44-55\n"})
+        EXPECT_NE(run.m_out.find(part), std::string::npos) << part << "\nin\n" << run.m_out;
+}
+
+TEST(Explain, TwoCodesSayWhichFieldsDiffer)
+{
+    const ProgramRun run = RunMachineCode({"explain", kExampleCode, kChangedCode});
+    ASSERT_EQ(run.m_status, 0) << run.m_err;
+    for (const char* part : {"  processor field   same\n", "  serial number     differs\n",
+                             "  network adapters  differ\n", "only in the first: 0C-11-22-33-44-55\n",
+                             "only in the second: 0C-11-22-33-44-66\n"})
+        EXPECT_NE(run.m_out.find(part), std::string::npos) << part << "\nin\n" << run.m_out;
+    const ProgramRun same = RunMachineCode({"explain", kExampleCode, kExampleCode});
+    EXPECT_NE(same.m_out.find("The two codes are the same."), std::string::npos) << same.m_out;
+}
+
+// Exit statuses and messages of what the program refuses; standard output stays empty.
+TEST(ExitStatus, RefusalsSayWhyOnStandardError)
+{
+    const std::vector<std::string> noLicensee = {"request", "--lang", "en", "--reseller", "R", "--product-version", "V"};
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;  // the start of standard error
+    } cases[] = {
+        {"unknown command", {"lookup"}, 2, "machine-code: unknown command \"lookup\""},
+        {"not a machine code", {"explain", "not base64!"}, 2, "machine-code: not a machine code"},
+        {"Base64, but not three fields", {"explain", "YWJj"}, 2, "machine-code: not a machine code"},
+        {"three codes", {"explain", kExampleCode, kExampleCode, kExampleCode}, 2, "machine-code: explain takes at most"},
+        {"unknown option", Request({"--colour", "red"}), 2, "machine-code: unknown option \"--colour\""},
+        {"a value missing at the end", Request({"--reseller"}), 2, "machine-code: --reseller needs a value"},
+        {"a count that is not digits", Request({"--sharp=2x"}), 2, "machine-code: --sharp takes a number"},
+        {"a negative count", Request({"--panels", "-1"}), 2, "machine-code: --panels takes a number"},
+        {"an unknown feature", Request({"--features", "Swipe print, Teleport"}), 2,
+         "machine-code: no feature is named \"Teleport\""},
+        {"an unknown product", Request({"--product", "other"}), 2, "machine-code: --product takes"},
+        {"an unknown language", Request({"--lang", "fr"}), 2, "machine-code: --lang takes zh or en"},
+        {"a form file that is not there", Request({"--form", ProgramPath("/nonexistent/form.txt")}), 2,
+         "machine-code: cannot read the form file"},
+        // The window's four checks, in its order, in the language asked for.
+        {"nothing given", {"request", "--lang", "en"}, 3, "Authorized user is required\n"},
+        {"only the licensee missing: English", noLicensee, 3, "Authorized user is required\n"},
+        {"reseller missing: Chinese", {"request", "--lang", "zh", "--licensee", "L"}, 3,
+         "\xe4\xbb\xa3\xe7\x90\x86\xe5\x95\x86\xe5\x90\x8d\xe7\xa7\xb0\xe4\xb8\xba\xe5\xbf\x85\xe5\xa1\xab\xe9\xa1\xb9\n"},
+        {"version missing", {"request", "--lang", "en", "--licensee", "L", "--reseller", "R"}, 3,
+         "Authorized version is required\n"},
+        {"no feature and no count", Request({"--features", ""}), 3, "Features are required\n"},
+        {"the licensee before the features", {"request", "--lang", "en", "--features="}, 3,
+         "Authorized user is required\n"},
+        // Then the reply address, for a send only: at least three bytes.
+        {"send without a reply address", Request({"--send"}), 3, "Mail address is required\n"},
+        {"send with two characters", Request({"--send", "--reply-to", "ab"}), 3, "Mail address is required\n"},
+        {"a file that cannot be written", Request({"--output", ProgramPath("/nonexistent/request.txt")}), 1,
+         "machine-code: cannot write"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunMachineCode(c.arguments);
+        EXPECT_EQ(run.m_status, c.status) << c.what << "\n" << run.m_err;
+        EXPECT_EQ(run.m_err.substr(0, c.message.size()), c.message) << c.what;
+        EXPECT_EQ(run.m_out, "") << c.what;
+    }
+}
+
+TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
+{
+    const ProgramRun help = RunMachineCode({"--help"});
+    ASSERT_EQ(help.m_status, 0) << help.m_err;
+    for (const char* part : {"explain CODE [CODE2]", "--product-version", "--reply-to", "--output FILE", "--qr",
+                             "--send", "--copy", "* Swipe print", "domestic OS client", "Exit status:"})
+        EXPECT_NE(help.m_out.find(part), std::string::npos) << part;
+    const ProgramRun version = RunMachineCode({"--version"});
+    EXPECT_EQ(version.m_status, 0);
+    EXPECT_EQ(version.m_out, "machine-code 3.0.0\n");
+}
+
+// --output writes exactly the mail body's bytes: what the program prints, without the final line
+// feed of printing; UTF-8 with line feeds alone.
+TEST(Request, OutputWritesTheBytesThatArePrinted)
+{
+    const ProgramRun printed = RunMachineCode(Request({}));
+    ASSERT_EQ(printed.m_status, 0) << printed.m_err;
+    ASSERT_EQ(printed.m_out.back(), '\n');
+    EXPECT_EQ(printed.m_out.find('\r'), std::string::npos);
+    EXPECT_EQ(printed.m_out.substr(0, 16), "\xe6\x8e\x88\xe6\x9d\x83\xe4\xba\xa7\xe5\x93\x81 \xe3\x80\x90");
+
+    ScratchDirectory scratch;
+    const ProgramRun written = RunMachineCode(Request({"--output", ProgramPath(scratch.Path() / "request.txt")}));
+    ASSERT_EQ(written.m_status, 0) << written.m_err;
+    EXPECT_EQ(written.m_out, "");
+    EXPECT_EQ(ReadFile(scratch.Path() / "request.txt") + "\n", printed.m_out);
+}
+
+// The example form file of the repository gives the request that its values give as options, and
+// an option on the command line wins over the file.
+TEST(Request, TheExampleFormFileAndOptionsComposeTheSame)
+{
+    const std::string form = ProgramPath(fs::path(MCT_SOURCE_DIR) / "packaging" / "request-form.txt");
+    const ProgramRun fromFile = RunMachineCode({"request", "--lang", "en", "--form", form});
+    ASSERT_EQ(fromFile.m_status, 0) << fromFile.m_err;
+    const ProgramRun fromOptions = RunMachineCode({"request", "--lang=en", "--product=tolvarin", "--licensee=Example Co",
+                                        "--reseller=Example Reseller", "--product-version=V3.0.0",
+                                        "--pure-printers=5", "--sharp=2", "--card-readers=3", "--licence-type=trial",
+                                        "--features=defaults,OCR resolve", "--safe-copy=2",
+                                        "--reply-to=buyer@example.com"});
+    EXPECT_EQ(fromFile.m_out, fromOptions.m_out);
+
+    const ProgramRun overridden = RunMachineCode({"request", "--reseller", "Another Reseller", "--form", form});
+    ASSERT_EQ(overridden.m_status, 0) << overridden.m_err;
+    EXPECT_NE(overridden.m_out.find("\xe3\x80\x90" "Another Reseller\xe3\x80\x91"), std::string::npos) << overridden.m_out;
+
+    ScratchDirectory scratch;
+    std::ofstream(scratch.Path() / "bad.txt") << "licensee = L\ncolour = red\n";
+    const ProgramRun bad = RunMachineCode({"request", "--form", ProgramPath(scratch.Path() / "bad.txt")});
+    EXPECT_EQ(bad.m_status, 2);
+    EXPECT_NE(bad.m_err.find("line 2: unknown key \"colour\""), std::string::npos) << bad.m_err;
+}
+
+// The QR code drawn on the terminal, read back as a phone reads it from the screen: every
+// character cell is two modules, light where the cell's half block is; the picture goes to
+// zbarimg, which must give back exactly the request's bytes.
+std::string DecodeDrawing(const std::string& drawing, const fs::path& dir)
+{
+    static const std::string upper = "\xE2\x96\x80", lower = "\xE2\x96\x84", full = "\xE2\x96\x88";
+    std::vector<std::vector<bool>> light;  // rows of modules
+    size_t at = 0;
+    while (at < drawing.size()) {
+        size_t end = drawing.find('\n', at);
+        if (end == std::string::npos)
+            end = drawing.size();
+        std::vector<bool> top, bottom;
+        for (size_t i = at; i < end;) {
+            if (drawing[i] == '\x1b') {
+                i = drawing.find('m', i) + 1;
+            } else if (drawing.compare(i, 3, full) == 0 || drawing.compare(i, 3, upper) == 0 ||
+                       drawing.compare(i, 3, lower) == 0) {
+                top.push_back(drawing.compare(i, 3, lower) != 0);
+                bottom.push_back(drawing.compare(i, 3, upper) != 0);
+                i += 3;
+            } else {
+                top.push_back(drawing[i] != ' ');
+                bottom.push_back(drawing[i] != ' ');
+                ++i;
+            }
+        }
+        if (!top.empty()) {
+            light.push_back(top);
+            light.push_back(bottom);
+        }
+        at = end + 1;
+    }
+    if (light.empty())
+        return "(no drawing)";
+    // A PBM picture (1 is black), four pixels per module, with a light border as screens have.
+    const int scale = 4, border = 4;
+    const size_t width = light[0].size();
+    const fs::path picture = dir / "qr.pbm";
+    {
+        std::ofstream pbm(picture);
+        pbm << "P1\n" << (width + 2 * border) * scale << ' ' << (light.size() + 2 * border) * scale << "\n";
+        for (long y = -border; y < static_cast<long>(light.size()) + border; ++y) {
+            std::string line;
+            for (long x = -border; x < static_cast<long>(width) + border; ++x) {
+                const bool isLight = y < 0 || x < 0 || y >= static_cast<long>(light.size()) ||
+                                     x >= static_cast<long>(light[y].size()) || light[y][x];
+                for (int k = 0; k < scale; ++k)
+                    line += isLight ? "0 " : "1 ";
+            }
+            for (int k = 0; k < scale; ++k)
+                pbm << line << "\n";
+        }
+    }
+    // binary: the bytes as they are in the code, with no guess at their character set.
+    const ProgramRun zbar = RunProgramToEnd({MCT_ZBARIMG, "--raw", "-q", "-Sbinary", picture.string()});
+    return zbar.m_status == 0 ? zbar.m_out : "(zbarimg failed: " + zbar.m_err + ")";
+}
+
+TEST(Request, TheQrCodeDecodesToExactlyTheRequest)
+{
+    if (std::string(MCT_ZBARIMG).empty())
+        GTEST_SKIP() << "zbarimg is not installed (scripts/install-deps installs zbar-tools)";
+    ScratchDirectory scratch;
+    // Chinese values and all the features: a request of a good size.
+    const ProgramRun drawn = RunMachineCode(Request({"--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8",
+                                          "--features=defaults,OCR resolve,Push print", "--qr"}));
+    ASSERT_EQ(drawn.m_status, 0) << drawn.m_err;
+    const ProgramRun printed =
+        RunMachineCode(Request({"--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8", "--features=defaults,OCR resolve,Push print"}));
+    ASSERT_EQ(printed.m_status, 0);
+    EXPECT_EQ(DecodeDrawing(drawn.m_out, scratch.Path()) + "\n", printed.m_out);
+    EXPECT_NE(drawn.m_err.find("characters wide"), std::string::npos) << drawn.m_err;
+}
+
+TEST(Request, TooLongForAQrCode)
+{
+    const ProgramRun run = RunMachineCode(Request({"--licensee=" + std::string(3000, 'x'), "--qr"}));
+    EXPECT_EQ(run.m_status, 1);
+    EXPECT_EQ(run.m_out, "");
+    EXPECT_NE(run.m_err.find("too long for one QR code"), std::string::npos) << run.m_err;
+}
+
+// --send goes through the window's delivery, to the test settings' relay.
+TEST(Request, SendMailsTheRequestOrSaysSendError)
+{
+    const std::map<std::string, std::string> password = {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword}};
+    const ProgramRun printed = RunMachineCode(Request({}));
+    {
+        SmtpServerProcess relay(kRelayUser, kRelayPassword, RelayPort());
+        const ProgramRun run = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}), password);
+        EXPECT_EQ(run.m_status, 0) << run.m_err;
+        EXPECT_EQ(run.m_out, "");
+        EXPECT_NE(run.m_err.find("Your request has been sent"), std::string::npos) << run.m_err;
+        const std::vector<ReceivedMail> mails = relay.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        // SMTP's line ends; the data always ends in one, so the last line arrives with one.
+        std::string crlf;
+        for (char c : printed.m_out)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        const std::string& raw = mails[0].raw;
+        EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), crlf);
+    }
+    {
+        SmtpServerProcess refusing(kRelayUser, kRelayPassword, RelayPort(), true);
+        const ProgramRun run = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}, "zh"), password);
+        EXPECT_EQ(run.m_status, 4);
+        EXPECT_EQ(run.m_err, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81\n");  // 无法发送
+    }
+    // No relay at all.
+    const ProgramRun none = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}), password);
+    EXPECT_EQ(none.m_status, 4);
+    EXPECT_EQ(none.m_err, "Send error\n");
+}
+
+TEST(Request, CopyWithoutADisplaySaysSo)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "Windows has a clipboard without a display (the GUI tests copy under Wine)";
+    const ProgramRun run = RunMachineCode(Request({"--copy"}), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(run.m_status, 1);
+    EXPECT_NE(run.m_err.find("--copy needs a desktop"), std::string::npos) << run.m_err;
+}
+
+// The messages follow the user's language when --lang is not given.
+TEST(Request, TheUsersLanguageByDefault)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "under Wine the language is the prefix's (English here)";
+    const ProgramRun run = RunMachineCode({"request"}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
+    EXPECT_EQ(run.m_status, 3);
+    EXPECT_EQ(run.m_err, "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xa8\xe6\x88\xb7\xe5\x85\xa8\xe7\xa7\xb0\xe4\xb8\xba\xe5\xbf\x85\xe5\xa1\xab\xe9\xa1\xb9\n");
+}
+
+}  // namespace

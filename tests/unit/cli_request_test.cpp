@@ -1,0 +1,138 @@
+// The command line of `machine-code request` and its form file, without running the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/form_file.h"
+#include "cli/qr_code.h"
+#include "cli/request_options.h"
+#include "text/text_catalogue.h"
+
+namespace {
+
+std::string g_formFile;
+
+bool ReadFixture(const wxString&, std::string& bytes)
+{
+    bytes = g_formFile;
+    return true;
+}
+
+std::vector<wxString> Arguments(std::initializer_list<const char*> texts)
+{
+    std::vector<wxString> out;
+    for (const char* text : texts)
+        out.push_back(wxString::FromUTF8(text));
+    return out;
+}
+
+TEST(ParseRequestCommand, ANewWindowsFormChangedByTheOptions)
+{
+    RequestCommand refused;
+    wxString error;
+    ASSERT_TRUE(ParseRequestCommand(Arguments({"--licensee", "L", "--reseller=R", "--sharp=", "--panels", "007",
+                                                "--features", "Swipe print; \xe5\x88\xb7\xe5\x8d\xa1\xe5\x99\xa8\xe6\x95\xb0\xe9\x87\x8f"}),
+                                    refused, error, ReadFixture) == false);
+    EXPECT_TRUE(error.Contains("no feature is named")) << error;
+
+    RequestCommand command;
+
+    ASSERT_TRUE(ParseRequestCommand(Arguments({"--licensee", "L", "--reseller=R", "--panels", "007", "--product",
+                                                "MESKARON", "--features", "swipe PRINT, \xe5\x88\xb7\xe5\x8d\xa1\xe6\x89\x93\xe5\x8d\xb0;ocr resolve",
+                                                "--licence-type=standard", "--qr", "--output", "f.txt"}),
+                                    command, error, ReadFixture))
+        << error;
+    const RequestInput& input = command.m_input;
+    EXPECT_EQ(input.m_form.userName, "L");
+    EXPECT_EQ(input.m_form.reseller, "R");
+    EXPECT_EQ(input.m_form.panels, "007");
+    EXPECT_EQ(input.m_form.nodeServers, "1") << "a new window's value";
+    EXPECT_EQ(input.m_form.product, 1);
+    EXPECT_EQ(input.m_form.licenceType, 1);
+    EXPECT_TRUE(command.m_qr);
+    EXPECT_EQ(*command.m_outputFile, "f.txt");
+    EXPECT_FALSE(command.m_send);
+    EXPECT_FALSE(command.m_language.has_value());
+    int checked = 0;
+    for (bool on : input.m_features)
+        checked += on;
+    EXPECT_EQ(checked, 2) << "Swipe print twice, by both names, and OCR resolve";
+}
+
+TEST(ParseRequestCommand, TheFormFileFirstTheCommandLineWins)
+{
+    g_formFile = "\xEF\xBB\xBF# a request\r\nlicensee = \"  Spaced Co  \"\r\nreseller = From File\r\n\r\n"
+                 "features = defaults\r\nsafe-copy = 3\r\n";
+    RequestCommand command;
+    wxString error;
+    ASSERT_TRUE(ParseRequestCommand(Arguments({"--reseller", "From Options", "--form", "request.txt", "--lang", "en"}),
+                                    command, error, ReadFixture))
+        << error;
+    EXPECT_EQ(command.m_input.m_form.userName, "  Spaced Co  ");
+    EXPECT_EQ(command.m_input.m_form.reseller, "From Options");
+    EXPECT_EQ(command.m_input.m_safeCopy, "3");
+    EXPECT_EQ(*command.m_language, 1);
+
+    const TextCatalogue english(1);
+    const RequestForm form = BuildRequestForm(command.m_input, english, "CODE");
+    EXPECT_EQ(form.features,
+              "Swipe print;Roaming print;Split report;Quota manager;Device monitor;Unified driver;Quick scan;Safe copy3.;");
+    EXPECT_EQ(form.machineCode, "CODE");
+}
+
+TEST(ParseRequestCommand, WhatItRefuses)
+{
+    const struct {
+        const char* what;
+        std::vector<wxString> arguments;
+        std::string formFile;
+        const char* error;
+    } cases[] = {
+        {"not an option", Arguments({"licensee"}), "", "unexpected argument \"licensee\""},
+        {"a flag with a value", Arguments({"--qr=yes"}), "", "--qr takes no value"},
+        {"digits only", Arguments({"--riso", "3 "}), "", "--riso takes a number of digits only"},
+        {"licence type", Arguments({"--licence-type", "forever"}), "", "--licence-type takes trial or standard"},
+        {"empty output name", Arguments({"--output="}), "", "--output needs a file name"},
+        {"a form line without =", Arguments({"--form", "f"}), "licensee L\n", "f, line 1: no \"=\""},
+        {"a form key that is no option", Arguments({"--form", "f"}), "\n# c\nsend = yes\n", "f, line 3: unknown key \"send\""},
+        {"an unclosed quote", Arguments({"--form", "f"}), "licensee = \"L\n", "f, line 1: the quoted value has no closing"},
+        {"not UTF-8", Arguments({"--form", "f"}), "licensee = \xff\n", "f, the file is not UTF-8 text"},
+        {"a bad value in the file", Arguments({"--form", "f"}), "sharp = many\n", "--sharp takes a number"},
+    };
+    for (const auto& c : cases) {
+        g_formFile = c.formFile;
+        RequestCommand command;
+        wxString error;
+        EXPECT_FALSE(ParseRequestCommand(c.arguments, command, error, ReadFixture)) << c.what;
+        EXPECT_TRUE(error.StartsWith(c.error)) << c.what << ": " << error;
+    }
+}
+
+TEST(DrawQrCode, HalfBlocksInBlackAndWhiteWithAQuietZone)
+{
+    std::string drawing;
+    int columns = 0;
+    ASSERT_TRUE(DrawQrCode("hello", drawing, columns));
+    // Version 1: 21 modules, two light ones of quiet zone on each side; two rows per line.
+    EXPECT_EQ(columns, 25);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < drawing.size();) {
+        const size_t end = drawing.find('\n', at);
+        lines.push_back(drawing.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 13u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.substr(0, 8), "\x1b[40;97m");
+        EXPECT_EQ(line.substr(line.size() - 4), "\x1b[0m");
+    }
+    // The top of the quiet zone: two light rows, every cell a full block.
+    std::string full;
+    for (int i = 0; i < 25; ++i)
+        full += "\xE2\x96\x88";
+    EXPECT_EQ(lines[0], "\x1b[40;97m" + full + "\x1b[0m");
+    EXPECT_FALSE(DrawQrCode(std::string(3000, 'x'), drawing, columns)) << "more than one code holds";
+}
+
+}  // namespace
