@@ -58,10 +58,13 @@ esac
 # --- Files ------------------------------------------------------------------------------------
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root
-expected="usr/bin/$name
+expected="usr/bin/machine-code
+usr/bin/$name
 usr/share/applications/$name.desktop
+usr/share/doc/$name/examples/request-form.txt
 usr/share/doc/$name/relay-password.txt
-usr/share/icons/hicolor/64x64/apps/$name.png"
+usr/share/icons/hicolor/64x64/apps/$name.png
+usr/share/man/man1/machine-code.1.gz"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "the package's files differ from the expected ones:
 --- expected
@@ -75,6 +78,30 @@ exe=$root/usr/bin/$name
 for path in "$(cd "$source" && pwd)" "$(cd "$build" && pwd)"; do
   grep -qaF "$path" "$exe" && fail "usr/bin/$name holds the build path $path"
 done
+
+# The command-line program runs without a display, as on a server reached over SSH, and its
+# manual page reads.
+cli=$root/usr/bin/machine-code
+if [ -x "$cli" ]; then
+  code=$(env -u DISPLAY -u WAYLAND_DISPLAY "$cli") || fail "usr/bin/machine-code failed without a display"
+  [[ "$code" =~ ^[A-Za-z0-9+/]+=*$ ]] || fail "usr/bin/machine-code printed '$code', not a machine code"
+  [ "$(env -u DISPLAY "$cli" --version)" = "machine-code $version" ] || fail "machine-code --version is not $version"
+else
+  fail "usr/bin/machine-code is missing or not executable"
+fi
+manual=$root/usr/share/man/man1/machine-code.1.gz
+if [ -f "$manual" ]; then
+  source_page=$(gzip -dc "$manual") || fail "the manual page is not gzip"
+  grep -q "^\.TH MACHINE-CODE 1 .*machine-code $version" <<<"$source_page" || fail "the manual page has no title line for $version"
+  if command -v man >/dev/null; then
+    page=$(MANWIDTH=80 man -l <(printf '%s\n' "$source_page") 2>&1) || fail "the manual page does not format: $page"
+    for section in NAME SYNOPSIS "EXIT STATUS"; do
+      grep -q "$section" <<<"$page" || fail "the manual page has no '$section'"
+    done
+  else
+    echo "note: man is not installed; the manual page's title line was checked only" >&2
+  fi
+fi
 
 icon=$root/usr/share/icons/hicolor/64x64/apps/$name.png
 if [ -f "$icon" ]; then
