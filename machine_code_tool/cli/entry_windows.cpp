@@ -1,11 +1,8 @@
 // Process entry of the command-line program on Windows (console subsystem). The arguments come as
 // UTF-16, so that names in any script arrive whatever the ANSI code page.
-// Poco's network header brings winsock2.h, which must come before windows.h.
 #include <Poco/Net/Net.h>
 
 #include <vector>
-
-#include <windows.h>
 
 #include <wx/string.h>
 

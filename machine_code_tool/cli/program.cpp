@@ -4,8 +4,6 @@
 #include <iterator>
 #include <string>
 
-#include <wx/filename.h>
-
 #include "cli/exit_codes.h"
 #include "cli/explain_report.h"
 #include "cli/qr_code.h"

@@ -9,42 +9,49 @@ namespace {
 
 enum class ValueKind { Text, Count, Product, LicenceType, Features };
 
-// One value of the form: its option name, what it takes, and where it goes.
+// One value of the form: its option name, what it takes, where it goes (a field of the form, or
+// of the input around it, for a Text or Count value), and its help.
 struct FormOption {
     const char* m_name;
     ValueKind m_kind;
-    wxString RequestForm::*m_field;  // for Text and Count; null for the others
+    wxString RequestForm::*m_field;
+    wxString RequestInput::*m_inputField;
+    const char* m_value;
     const char* m_help;
 };
 
 const FormOption kFormOptions[] = {
-    {"product", ValueKind::Product, nullptr, "tolvarin (the default) or meskaron"},
-    {"licensee", ValueKind::Text, &RequestForm::userName, "the authorized user's full name (required)"},
-    {"reseller", ValueKind::Text, &RequestForm::reseller, "the reseller's name (required)"},
-    {"product-version", ValueKind::Text, &RequestForm::version, "the authorized version, e.g. V3.0.0 (required)"},
-    {"panels", ValueKind::Count, &RequestForm::panels, "panels"},
-    {"offline-panels", ValueKind::Count, &RequestForm::offlinePanels, "offline panels"},
-    {"pure-printers", ValueKind::Count, &RequestForm::purePrinter, "pure printers"},
-    {"live-hp", ValueKind::Count, &RequestForm::liveHp, "live printers, HP"},
-    {"sharp", ValueKind::Count, &RequestForm::sharp, "complex devices, Sharp"},
-    {"kyocera", ValueKind::Count, &RequestForm::kyocera, "complex devices, Kyocera"},
-    {"toshiba", ValueKind::Count, &RequestForm::toshiba, "complex devices, Toshiba"},
-    {"km", ValueKind::Count, &RequestForm::km, "complex devices, KM"},
-    {"lexmark", ValueKind::Count, &RequestForm::lexmark, "complex devices, Lexmark"},
-    {"complex-hp", ValueKind::Count, &RequestForm::complexHp, "complex devices, HP"},
-    {"xerox", ValueKind::Count, &RequestForm::xerox, "complex devices, Xerox"},
-    {"riso", ValueKind::Count, &RequestForm::riso, "complex devices, Riso"},
-    {"aurora", ValueKind::Count, &RequestForm::aurora, "complex devices, Aurora"},
-    {"card-readers", ValueKind::Count, &RequestForm::cardReaders, "card readers"},
-    {"node-servers", ValueKind::Count, &RequestForm::nodeServers, "node servers (default 1)"},
-    {"remote-nodes", ValueKind::Count, &RequestForm::remoteNodes, "remote nodes"},
-    {"features", ValueKind::Features, nullptr,
-     "the optional features, by their English or Chinese names, separated by \",\" or \";\";\n"
-     "\"defaults\" stands for the seven a new window checks (the default), \"\" for none"},
-    {"safe-copy", ValueKind::Count, nullptr, "the \"Safe copy\" count (default 0)"},
-    {"copy-snapshot", ValueKind::Count, nullptr, "the \"Copy snapshot\" count (default 0)"},
-    {"licence-type", ValueKind::LicenceType, nullptr, "trial (the default) or standard"},
-    {"reply-to", ValueKind::Text, nullptr, "your mail address for the licence (required for --send)"},
+    {"product", ValueKind::Product, nullptr, nullptr, "NAME", "tolvarin (the default) or meskaron"},
+    {"licensee", ValueKind::Text, &RequestForm::userName, nullptr, "TEXT", "the authorized user's full name (required)"},
+    {"reseller", ValueKind::Text, &RequestForm::reseller, nullptr, "TEXT", "the reseller's name (required)"},
+    {"product-version", ValueKind::Text, &RequestForm::version, nullptr, "TEXT",
+     "the authorized version, e.g. V3.0.0 (required)"},
+    {"panels", ValueKind::Count, &RequestForm::panels, nullptr, "N", "panels"},
+    {"offline-panels", ValueKind::Count, &RequestForm::offlinePanels, nullptr, "N", "offline panels"},
+    {"pure-printers", ValueKind::Count, &RequestForm::purePrinter, nullptr, "N", "pure printers"},
+    {"live-hp", ValueKind::Count, &RequestForm::liveHp, nullptr, "N", "live printers, HP"},
+    {"sharp", ValueKind::Count, &RequestForm::sharp, nullptr, "N", "complex devices, Sharp"},
+    {"kyocera", ValueKind::Count, &RequestForm::kyocera, nullptr, "N", "complex devices, Kyocera"},
+    {"toshiba", ValueKind::Count, &RequestForm::toshiba, nullptr, "N", "complex devices, Toshiba"},
+    {"km", ValueKind::Count, &RequestForm::km, nullptr, "N", "complex devices, KM"},
+    {"lexmark", ValueKind::Count, &RequestForm::lexmark, nullptr, "N", "complex devices, Lexmark"},
+    {"complex-hp", ValueKind::Count, &RequestForm::complexHp, nullptr, "N", "complex devices, HP"},
+    {"xerox", ValueKind::Count, &RequestForm::xerox, nullptr, "N", "complex devices, Xerox"},
+    {"riso", ValueKind::Count, &RequestForm::riso, nullptr, "N", "complex devices, Riso"},
+    {"aurora", ValueKind::Count, &RequestForm::aurora, nullptr, "N", "complex devices, Aurora"},
+    {"card-readers", ValueKind::Count, &RequestForm::cardReaders, nullptr, "N", "card readers"},
+    {"node-servers", ValueKind::Count, &RequestForm::nodeServers, nullptr, "N", "node servers (default 1)"},
+    {"remote-nodes", ValueKind::Count, &RequestForm::remoteNodes, nullptr, "N", "remote nodes"},
+    {"features", ValueKind::Features, nullptr, nullptr, "LIST",
+     "the optional features by their English or Chinese names, separated\n"
+     "by \",\" or \";\"; \"defaults\" stands for the seven that a new window\n"
+     "checks (the default), \"\" for none"},
+    {"safe-copy", ValueKind::Count, nullptr, &RequestInput::m_safeCopy, "N", "the \"Safe copy\" count (default 0)"},
+    {"copy-snapshot", ValueKind::Count, nullptr, &RequestInput::m_copySnapshot, "N",
+     "the \"Copy snapshot\" count (default 0)"},
+    {"licence-type", ValueKind::LicenceType, nullptr, nullptr, "NAME", "trial (the default) or standard"},
+    {"reply-to", ValueKind::Text, nullptr, &RequestInput::m_replyAddress, "ADDRESS",
+     "your mail address for the licence (required for --send)"},
 };
 
 const FormOption* FindFormOption(const wxString& name)
@@ -112,12 +119,8 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
     case ValueKind::Text:
         if (option.m_field != nullptr)
             input.m_form.*option.m_field = value;
-        else if (wxString(option.m_name) == "safe-copy")
-            input.m_safeCopy = value;
-        else if (wxString(option.m_name) == "copy-snapshot")
-            input.m_copySnapshot = value;
         else
-            input.m_replyAddress = value;
+            input.*option.m_inputField = value;
         return true;
     case ValueKind::Product: {
         const TextCatalogue chinese(0), english(1);
@@ -272,7 +275,7 @@ std::string DescribeRequestOptions()
 {
     std::string out;
     for (const FormOption& option : kFormOptions) {
-        std::string line = std::string("  --") + option.m_name + (option.m_kind == ValueKind::Count ? " N" : " TEXT");
+        std::string line = std::string("  --") + option.m_name + " " + option.m_value;
         std::string help = option.m_help;
         line.resize(std::max<size_t>(line.size() + 1, 26), ' ');
         size_t at = 0;
