@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gdk/gdk.h>
+
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -41,6 +43,10 @@ bool StartClipboardSession()
     // Without a display GTK would only fail after printing its own complaint.
     if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
         return false;
+    // X11 first where there is one (XWayland on a Wayland desktop): a program without a window
+    // has no keyboard focus, which Wayland asks of whoever sets the clipboard, while an X11
+    // selection can be owned without it.
+    gdk_set_allowed_backends("x11,*");
     // wx's clipboard is GTK's, which needs the toolkit started on the display; the program
     // name is all that the toolkit sees of the command line.
     wxApp::SetInstance(new wxApp);
