@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include <winsock2.h>
@@ -100,15 +101,20 @@ AdapterRecord RecordOf(const IP_ADAPTER_INFO& adapter)
     return record;
 }
 
-// A text of the ANSI code page as UTF-8; empty when it cannot be converted.
-std::string AnsiToUtf8(const char* text)
+// The adapter's description, a text of the ANSI code page in a fixed array, as UTF-8; empty when
+// it cannot be converted. The array's end bounds the text, terminated or not.
+std::string DescriptionOf(const IP_ADAPTER_INFO& adapter)
 {
-    wchar_t wide[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
-    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(std::size(wide)));
-    if (units <= 1)
+    const std::size_t length = strnlen(adapter.Description, sizeof adapter.Description);
+    if (length == 0)
+        return std::string();
+    wchar_t wide[sizeof adapter.Description];
+    const int units = MultiByteToWideChar(CP_ACP, 0, adapter.Description, static_cast<int>(length), wide,
+                                          static_cast<int>(std::size(wide)));
+    if (units <= 0)
         return std::string();
     char utf8[sizeof wide * 2];
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units - 1, utf8, static_cast<int>(sizeof utf8), nullptr, nullptr);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, static_cast<int>(sizeof utf8), nullptr, nullptr);
     return bytes > 0 ? std::string(utf8, static_cast<std::size_t>(bytes)) : std::string();
 }
 
@@ -133,7 +139,7 @@ std::vector<AdapterInterface> ReadAdapterInterfaces()
     const AdapterBuffer buffer = ReadAdapterList();
     try {
         for (const IP_ADAPTER_INFO* adapter = buffer.get(); adapter != nullptr; adapter = adapter->Next)
-            interfaces.push_back({AnsiToUtf8(adapter->Description), RecordOf(*adapter), true});
+            interfaces.push_back({DescriptionOf(*adapter), RecordOf(*adapter), true});
     } catch (const std::bad_alloc&) {
         interfaces.clear();
     }
