@@ -97,6 +97,22 @@ TEST(Win32Adapters, ListHoldsTheNativeAdapters)
     }
 }
 
+// What explain lists: the same adapters in the same order, each with its description.
+TEST(Win32Adapters, InterfacesAreTheRecordsWithTheirDescriptions)
+{
+    const std::vector<AdapterRecord> records = ReadAdapterRecords();
+    const std::vector<AdapterInterface> interfaces = ReadAdapterInterfaces();
+    ASSERT_EQ(interfaces.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::printf("adapter \"%s\"\n", interfaces[i].m_name.c_str());
+        EXPECT_TRUE(interfaces[i].m_backedByDevice);
+        EXPECT_EQ(interfaces[i].m_record.m_type, records[i].m_type);
+        EXPECT_EQ(FormatAdapterAddress(interfaces[i].m_record), FormatAdapterAddress(records[i]));
+        EXPECT_FALSE(interfaces[i].m_name.empty()) << "adapter " << i;
+    }
+    EXPECT_TRUE(ReadContainerMarkers().empty());
+}
+
 TEST(Win32ConvertOemToUtf16, ReadsTheOemCodePageNotTheAnsiOne)
 {
     const struct {
