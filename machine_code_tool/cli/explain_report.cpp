@@ -157,6 +157,8 @@ std::string ReportMachine(const MachineExplanation& e)
             line += " (wireless)";
         else if (adapter.m_verdict == AdapterVerdict::NotADevice)
             line += " (not backed by a device)";
+        else if (adapter.m_namedVirtual)
+            line += " (virtual by its name: it counts, and comes and goes with its software)";
         out += line + "\n";
     }
 

@@ -34,6 +34,14 @@ const char* const kVirtualFirmwareNames[] = {
     "nutanix", "ovirt", "rhev", "digitalocean", "alibaba cloud", "standard pc (",
 };
 
+// Words in the names of virtual network adapters (Windows descriptions such as "Hyper-V Virtual
+// Ethernet Adapter", "TAP-Windows Adapter V9", "VirtualBox Host-Only Ethernet Adapter"), in lower
+// case.
+const char* const kVirtualAdapterNames[] = {
+    "virtual", "hyper-v", "vmware", "virtualbox", "tap-windows", "vpn", "wintun", "wireguard",
+    "zerotier", "tailscale", "docker", "vethernet", "loopback", "npcap",
+};
+
 }  // namespace
 
 MachineMaterial ReadMachineMaterial()
@@ -90,6 +98,9 @@ MachineExplanation ExplainMachine(const MachineMaterial& material)
         ExplainedAdapter explained;
         explained.m_name = adapter.m_name;
         explained.m_text = FormatAdapterAddress(adapter.m_record);
+        const std::string lowerName = Lower(adapter.m_name);
+        for (const char* word : kVirtualAdapterNames)
+            explained.m_namedVirtual = explained.m_namedVirtual || lowerName.find(word) != std::string::npos;
         if (!adapter.m_backedByDevice) {
             explained.m_verdict = AdapterVerdict::NotADevice;
         } else {

@@ -48,6 +48,9 @@ struct ExplainedAdapter {
     std::string m_name;
     std::string m_text;  // the address text, "00-1A-2B-3C-4D-5E"
     AdapterVerdict m_verdict = AdapterVerdict::Kept;
+    // Its name says it is a virtual adapter (of a hypervisor, a VPN or container software), which
+    // counts like any other but comes and goes with that software, and the code with it.
+    bool m_namedVirtual = false;
 };
 
 // A sign that the computer is a virtual machine or a container, whose code may change when it is

@@ -91,15 +91,21 @@ TEST(ExplainMachine, APlainDesktopShowsNoSignOfAVirtualMachine)
     MachineMaterial material;
     material.m_processor = Registers(0x00A20F12, 0, 0x7ED8320B, 0x178BFBFF);
     material.m_firmwareTable = WithHeader(RealShapedTableData("PF1ABCDE"));
-    material.m_adapters = {Named("Intel(R) Ethernet Connection", Ethernet({0x0C, 0x11, 0x22, 0x33, 0x44, 0x55}))};
+    material.m_adapters = {Named("Intel(R) Ethernet Connection", Ethernet({0x0C, 0x11, 0x22, 0x33, 0x44, 0x55})),
+                           Named("TAP-Windows Adapter V9", Ethernet({0x00, 0xFF, 0x12, 0x34, 0x56, 0x78}))};
     const MachineExplanation e = ExplainMachine(material);
+    // A VPN's adapter counts like any other, and explain says where it comes from.
+    ASSERT_EQ(e.m_keptTexts.size(), 2u);
+    EXPECT_FALSE(e.m_adapters[0].m_namedVirtual);
+    EXPECT_TRUE(e.m_adapters[1].m_namedVirtual);
+    EXPECT_NE(ReportMachine(e).find("TAP-Windows Adapter V9 (virtual by its name"), std::string::npos);
     EXPECT_FALSE(e.m_hypervisorBit);
     EXPECT_FALSE(e.m_placeholderSerial);
     EXPECT_TRUE(e.m_virtualSigns.empty());
     EXPECT_EQ(e.m_serial, "PF1ABCDE");
     EXPECT_EQ(e.m_signature.m_family, 25u);  // 0xF plus the extended family 0xA
     EXPECT_EQ(e.m_signature.m_model, 0x21u);
-    EXPECT_EQ(ReportMachine(e).find("virtual"), std::string::npos);
+    EXPECT_EQ(ReportMachine(e).find("looks virtual"), std::string::npos);
 }
 
 TEST(ExplainMachine, NoTableNoSerial)
