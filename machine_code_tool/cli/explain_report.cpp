@@ -136,7 +136,8 @@ std::string ReportMachine(const MachineExplanation& e)
         else
             out += Row("", std::string("from the System Information structure (type 1) with handle ") + handle +
                                ", string " + std::to_string(source.m_serialIndex));
-        out += Row("", "maker and model: " + Quoted(source.m_manufacturer) + ", " + Quoted(source.m_productName));
+        if (!source.m_manufacturer.empty() || !source.m_productName.empty())
+            out += Row("", "maker and model: " + Quoted(source.m_manufacturer) + ", " + Quoted(source.m_productName));
         if (e.m_placeholderSerial)
             out += Row("", "this is a placeholder that the firmware's maker left in the field: other machines of the "
                            "same model may have the same one; the code uses it as it is");
