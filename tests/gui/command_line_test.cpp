@@ -146,7 +146,7 @@ TEST_F(CommandLineTest, ComposesTheWindowsRequestByteForByte)
 // next program to paste. (On Linux the desktop's clipboard manager keeps it: clipboard_test.cpp.)
 TEST_F(CommandLineTest, CopyLeavesTheRequestOnTheClipboard)
 {
-    const RequestFormCase& form = RequestFormCases()[3];
+    const RequestFormCase form = RequestFormCases()[3];
     std::vector<std::string> arguments = OptionsOf(form);
     arguments.push_back("--copy");
     const ProgramRun run = RunCommandLine(arguments);
