@@ -13,3 +13,8 @@ void AddSystemTrustStore(ssl_ctx_st* context)
         throw std::runtime_error("OpenSSL's default certificate locations cannot be used");
     }
 }
+
+bool IsDistrustedBySystem(const x509_st*)
+{
+    return false;
+}

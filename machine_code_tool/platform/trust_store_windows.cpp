@@ -1,31 +1,79 @@
 // The Windows side: the certificates of the system store "ROOT" (the machine's and the user's
-// trusted roots, as the certificate manager shows them), copied into OpenSSL's store. Windows
-// itself would fetch a missing root from Windows Update while it builds a chain; OpenSSL does not,
-// so only the roots already in the store count.
+// trusted roots, as the certificate manager shows them), copied into OpenSSL's store, and the
+// system store "Disallowed" (the certificates Windows never trusts). Windows itself would fetch a
+// missing root from Windows Update while it builds a chain; OpenSSL does not, so only the roots
+// already in the store count.
 #include "platform/trust_store.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 // wincrypt.h before OpenSSL: OpenSSL's headers undefine the names (X509_NAME and others) that
 // wincrypt.h defines as macros and OpenSSL uses as types.
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+namespace {
+
+// One system store of the current user (which takes in the machine's store of the same name),
+// open for as long as the object lives.
+class SystemStore {
+public:
+    explicit SystemStore(const wchar_t* name) : m_store(CertOpenSystemStoreW(0, name))
+    {
+        if (!m_store) {
+            std::string narrow;  // the names are ASCII
+            for (const wchar_t* c = name; *c; ++c)
+                narrow += static_cast<char>(*c);
+            throw std::runtime_error("the system certificate store " + narrow + " cannot be opened");
+        }
+    }
+    ~SystemStore() { CertCloseStore(m_store, 0); }
+    SystemStore(const SystemStore&) = delete;
+    SystemStore& operator=(const SystemStore&) = delete;
+
+    // True when the store holds a certificate with exactly these DER bytes.
+    bool Holds(const unsigned char* encoded, DWORD size) const
+    {
+        // CertEnumCertificatesInStore frees the previous certificate context on each call, and the
+        // last one when it returns null at the end; the one that breaks the loop is freed here.
+        for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(m_store, nullptr); certificate;
+             certificate = CertEnumCertificatesInStore(m_store, certificate)) {
+            if (certificate->cbCertEncoded == size &&
+                std::memcmp(certificate->pbCertEncoded, encoded, size) == 0) {
+                CertFreeCertificateContext(certificate);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    HCERTSTORE Handle() const { return m_store; }
+
+private:
+    HCERTSTORE m_store;
+};
+
+}  // namespace
+
 void AddSystemTrustStore(ssl_ctx_st* context)
 {
-    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
-    if (!store)
-        throw std::runtime_error("the system certificate store ROOT cannot be opened");
+    const SystemStore roots(L"ROOT");
+    // Windows Update and administrators distrust a root by adding it to "Disallowed", often
+    // without taking it out of "ROOT": Windows then refuses it, and so must this program.
+    const SystemStore distrusted(L"Disallowed");
     X509_STORE* trusted = SSL_CTX_get_cert_store(context);
-    // CertEnumCertificatesInStore frees the previous certificate context on each call, and the
-    // last one when it returns null at the end.
-    for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(store, nullptr); certificate;
-         certificate = CertEnumCertificatesInStore(store, certificate)) {
+    for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(roots.Handle(), nullptr); certificate;
+         certificate = CertEnumCertificatesInStore(roots.Handle(), certificate)) {
         if ((certificate->dwCertEncodingType & X509_ASN_ENCODING) == 0)
+            continue;
+        if (distrusted.Holds(certificate->pbCertEncoded, certificate->cbCertEncoded))
             continue;
         const unsigned char* encoded = certificate->pbCertEncoded;
         X509* root = d2i_X509(nullptr, &encoded, static_cast<long>(certificate->cbCertEncoded));
@@ -36,7 +84,24 @@ void AddSystemTrustStore(ssl_ctx_st* context)
         X509_STORE_add_cert(trusted, root);
         X509_free(root);
     }
-    CertCloseStore(store, 0);
     // The refusals and the unreadable certificates left their errors behind.
     ERR_clear_error();
+}
+
+bool IsDistrustedBySystem(const x509_st* certificate)
+{
+    unsigned char* encoded = nullptr;
+    const int size = i2d_X509(certificate, &encoded);
+    if (size <= 0) {
+        ERR_clear_error();
+        throw std::runtime_error("a certificate of the chain cannot be encoded");
+    }
+    try {
+        const bool held = SystemStore(L"Disallowed").Holds(encoded, static_cast<DWORD>(size));
+        OPENSSL_free(encoded);
+        return held;
+    } catch (...) {
+        OPENSSL_free(encoded);
+        throw;
+    }
 }
