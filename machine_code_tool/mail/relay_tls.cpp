@@ -1,15 +1,36 @@
 #include "mail/relay_tls.h"
 
+#include <exception>
+
+#include <Poco/Exception.h>
 #include <Poco/Net/IPAddress.h>
 #include <Poco/Net/SSLException.h>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include "platform/trust_store.h"
 
 namespace {
+
+// TLS 1.2: an ephemeral elliptic-curve key exchange, so that a key of the relay's that leaks later
+// does not open recorded sessions, and an AEAD cipher; the order of the common "intermediate"
+// server profiles. Plain RSA key transport, finite-field DHE and CBC suites are left out.
+const char kTls12Suites[] =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// TLS 1.3's suites as OpenSSL offers them by default, named here so that no configuration file
+// of the OpenSSL build changes them.
+const char kTls13Suites[] = "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256:TLS_AES_128_GCM_SHA256";
+
+// 112 bits of security. OpenSSL builds differ here (Debian's is at 2, OpenSSL's own default is 1,
+// which takes 1024-bit RSA keys): the program says it itself.
+constexpr int kSecurityLevel = 2;
 
 void Require(int result, const char* what)
 {
@@ -23,15 +44,127 @@ void Require(int result, const char* what)
     }
 }
 
+// What the verification of a context's latest handshake found; owned by the SSL_CTX, so that it
+// lives as long as anything can still verify with it (a socket keeps the context after the
+// RelayTlsContext that made it is gone).
+struct Verification {
+    std::string refusal;
+};
+
+void FreeVerification(void*, void* verification, CRYPTO_EX_DATA*, int, long, void*)
+{
+    delete static_cast<Verification*>(verification);
+}
+
+int VerificationIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeVerification);
+    if (index < 0)
+        throw Poco::Net::SSLContextException("no room for the verification's outcome");
+    return index;
+}
+
+// "CN=relay.example.com,O=Example": control and non-ASCII bytes escaped, since the relay chose them.
+std::string SubjectOf(X509* certificate)
+{
+    BIO* text = BIO_new(BIO_s_mem());
+    if (!text)
+        return "?";
+    X509_NAME_print_ex(text, X509_get_subject_name(certificate), 0, XN_FLAG_RFC2253);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(text, &data);
+    std::string subject(data && size > 0 ? data : "", size > 0 ? static_cast<std::size_t>(size) : 0);
+    BIO_free(text);
+    return subject;
+}
+
+// Records why the chain is refused: `reason`, and which of its certificates it concerns.
+void RecordRefusal(X509_STORE_CTX* store, Verification& verification, const std::string& reason)
+{
+    verification.refusal = reason;
+    X509* const certificate = X509_STORE_CTX_get_current_cert(store);
+    if (certificate)
+        verification.refusal += " (certificate at depth " +
+                                std::to_string(X509_STORE_CTX_get_error_depth(store)) + ": " +
+                                SubjectOf(certificate) + ")";
+}
+
+// Fails the chain with `error` (which OpenSSL turns into the alert it sends) at `depth`.
+int Refuse(X509_STORE_CTX* store, Verification& verification, int error, int depth,
+           const std::string& reason)
+{
+    X509_STORE_CTX_set_error(store, error);
+    X509_STORE_CTX_set_error_depth(store, depth);
+    STACK_OF(X509)* const chain = X509_STORE_CTX_get0_chain(store);
+    if (chain && depth < sk_X509_num(chain))
+        X509_STORE_CTX_set_current_cert(store, sk_X509_value(chain, depth));
+    RecordRefusal(store, verification, reason);
+    return 0;
+}
+
+// OpenSSL's verification of the chain (trust, validity, the name, the security level), then what
+// OpenSSL does not check: the system's distrust, and the key usage of the relay's certificate.
+// OpenSSL accepts a server certificate whose key usage allows any of signing, key encipherment
+// and key agreement; but every suite of this program's policy authenticates the relay by a
+// signature of that key (TLS 1.3's CertificateVerify, the ECDHE parameters of TLS 1.2), so a
+// certificate that limits its key to encipherment or agreement is not valid for what the key is
+// used for (RFC 5280, 4.2.1.3; RFC 8446, 4.4.2.2).
+int VerifyRelayChain(X509_STORE_CTX* store, void* argument)
+{
+    Verification& verification = *static_cast<Verification*>(argument);
+    try {
+        verification.refusal.clear();
+        if (X509_verify_cert(store) != 1) {
+            const int error = X509_STORE_CTX_get_error(store);
+            RecordRefusal(store, verification,
+                          error == X509_V_OK ? std::string("the chain could not be verified")
+                                             : X509_verify_cert_error_string(error));
+            return 0;
+        }
+        STACK_OF(X509)* const chain = X509_STORE_CTX_get0_chain(store);
+        const int length = chain ? sk_X509_num(chain) : 0;
+        if (length == 0)
+            return Refuse(store, verification, X509_V_ERR_UNSPECIFIED, 0, "the chain is empty");
+        for (int depth = 0; depth < length; ++depth) {
+            if (IsDistrustedBySystem(sk_X509_value(chain, depth)))
+                return Refuse(store, verification, X509_V_ERR_CERT_REJECTED, depth,
+                              "the system distrusts this certificate");
+        }
+        // All bits set when the certificate does not limit its key's usage.
+        if ((X509_get_key_usage(sk_X509_value(chain, 0)) & KU_DIGITAL_SIGNATURE) == 0)
+            return Refuse(store, verification, X509_V_ERR_KEYUSAGE_NO_DIGITAL_SIGNATURE, 0,
+                          "key usage does not include digital signature, with which the relay "
+                          "signs the handshake");
+        return 1;
+    } catch (const std::exception& e) {
+        // Nothing may unwind through OpenSSL; a check that could not be made fails the chain.
+        try {
+            return Refuse(store, verification, X509_V_ERR_UNSPECIFIED, 0, e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
+    return 0;
+}
+
+// The absolute form of a name ("relay.example.com.") is the same name; RFC 6066 keeps the dot out
+// of the server name indication, and certificates name hosts without it.
+std::string WithoutTrailingDot(const std::string& host)
+{
+    if (!host.empty() && host.back() == '.')
+        return host.substr(0, host.size() - 1);
+    return host;
+}
+
 }  // namespace
 
 RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caFile, bool verify)
     : m_verify(verify)
 {
     Poco::Net::Context::Params params;
-    // The library's default list admits anonymous elliptic-curve suites, which carry no
-    // certificate at all; OpenSSL's own default admits none of them.
-    params.cipherList = "DEFAULT";
+    // Also what the library sets without checking; set again and checked below.
+    params.cipherList = kTls12Suites;
     // OpenSSL's own order of key-exchange groups. The library's puts X448 first, the group of the
     // key share a TLS 1.3 client sends unasked; a server without X448 (many are) answers with a
     // retry, one more round trip inside the probe's bound.
@@ -45,16 +178,29 @@ RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caF
     m_context->enableExtendedCertificateVerification(false);
 
     SSL_CTX* const context = m_context->sslContext();
+    SSL_CTX_set_security_level(context, kSecurityLevel);
+    Require(SSL_CTX_set_cipher_list(context, kTls12Suites), "the TLS 1.2 cipher suites");
+    Require(SSL_CTX_set_ciphersuites(context, kTls13Suites), "the TLS 1.3 cipher suites");
+    // The library asks OpenSSL to read on by itself past records that carry no data (key
+    // updates, session tickets, renegotiation): a relay that sends nothing else would keep one
+    // read inside OpenSSL for as long as it likes. Without it, every read returns after such a
+    // record, and the connection's deadline is checked before the next.
+    SSL_CTX_clear_mode(context, SSL_MODE_AUTO_RETRY);
+
+    const std::string name = WithoutTrailingDot(host);
     Poco::Net::IPAddress address;
-    const bool isAddress = Poco::Net::IPAddress::tryParse(host, address);
+    const bool isAddress = Poco::Net::IPAddress::tryParse(name, address);
     if (!isAddress)
-        m_serverName = host;
+        m_serverName = name;
     if (!verify) {
         // No callback: the library's would report to its certificate handlers, which this
         // program does not use.
         SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
         return;
     }
+    // An empty name would switch OpenSSL's name check off instead of failing it.
+    if (name.empty())
+        throw Poco::InvalidArgumentException("the relay has no name to check its certificate against");
 
     if (caFile.empty())
         AddSystemTrustStore(context);
@@ -66,8 +212,22 @@ RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caF
     X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |
                                                 X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     if (isAddress)
-        Require(X509_VERIFY_PARAM_set1_ip_asc(checks, host.c_str()), "the relay's address");
+        Require(X509_VERIFY_PARAM_set1_ip_asc(checks, name.c_str()), "the relay's address");
     else
-        Require(X509_VERIFY_PARAM_set1_host(checks, host.c_str(), host.size()), "the relay's name");
+        Require(X509_VERIFY_PARAM_set1_host(checks, name.c_str(), name.size()), "the relay's name");
+
+    Verification* const verification = new Verification;
+    if (SSL_CTX_set_ex_data(context, VerificationIndex(), verification) != 1) {
+        delete verification;
+        Require(0, "the verification's outcome");
+    }
+    SSL_CTX_set_cert_verify_callback(context, VerifyRelayChain, verification);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+}
+
+std::string RelayTlsContext::CertificateRefusal() const
+{
+    const auto* verification = static_cast<const Verification*>(
+        SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
+    return verification ? verification->refusal : std::string();
 }

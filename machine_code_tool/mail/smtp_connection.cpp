@@ -177,7 +177,8 @@ std::size_t SmtpConnection::Receive(char* buffer, std::size_t size)
         }
         if (received > 0)
             return static_cast<std::size_t>(received);
-        // A TLS record without data (a session ticket), or one not complete yet.
+        // A TLS record without data (a session ticket, a key update), or one not complete yet:
+        // the next wait checks the deadline, however many of them the peer sends.
         if (m_secure && received == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_READ) {
             mode = Poco::Net::Socket::SELECT_READ;
             continue;
@@ -256,6 +257,11 @@ void SmtpConnection::StartTls(const RelayTlsContext& tls)
             throw Poco::Net::CertificateValidationException("the relay showed no certificate");
     } catch (...) {
         m_broken = true;
+        // The library reports a refused certificate only as "certificate verify failed"; the
+        // reason goes with the failure instead.
+        const std::string refusal = tls.CertificateRefusal();
+        if (!refusal.empty())
+            throw Poco::Net::CertificateValidationException("the relay's certificate is refused", refusal);
         throw;
     }
 }

@@ -33,19 +33,24 @@ public:
     void Send(const char* bytes, std::size_t size);
 
     // Waits at most until the deadline for bytes and returns between 1 and `size` of them. The
-    // end of the stream throws at once: the peer can only have closed the connection.
+    // end of the stream throws at once: the peer can only have closed the connection. Over TLS,
+    // records that carry no data (key updates, session tickets, renegotiation) are taken one at
+    // a time, and the deadline ends a peer that sends nothing else.
     std::size_t Receive(char* buffer, std::size_t size);
 
     // True when the peer has sent something (bytes, or the end of the stream) that nobody has
-    // read yet; does not wait. Over TLS, records that carry no data (session tickets) are taken
-    // in passing and do not count.
+    // read yet; does not wait for more. Over TLS, records that carry no data (session tickets,
+    // key updates) are taken in passing and do not count; a peer that sends nothing else is read
+    // at most until the deadline.
     bool HasUnreadInput();
 
     // The TLS handshake as the client, within the deadline; from then on every byte goes through
     // TLS. Nothing of the peer's may be waiting unread: plain bytes that came before the
     // handshake could be taken for part of what follows it. The certificate is checked as `tls`
     // says. Throws when the handshake fails, times out or finds unread input; the connection is
-    // broken then (its other end is no longer in a plain session).
+    // broken then (its other end is no longer in a plain session). A refused certificate throws
+    // Poco::Net::CertificateValidationException, whose text carries the reason
+    // (RelayTlsContext::CertificateRefusal).
     void StartTls(const RelayTlsContext& tls);
 
     // Reads and drops what the peer has sent that is there to be read now, without waiting (at
