@@ -2,7 +2,8 @@
 // from the first byte, with certificates made when the server starts), seen on the wire through a
 // recording proxy: what an eavesdropper reads, and whether the password is among it. Against the
 // scripted relay for what a real server would not do: a handshake dropped or never answered, a
-// STARTTLS refused, bytes slipped in after its 220.
+// STARTTLS refused, bytes slipped in after its 220. Against a relay that floods TLS records
+// without data after the handshake. And the reason a refused certificate leaves behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,17 +17,24 @@
 #include <vector>
 
 #include <Poco/Base64Encoder.h>
+#include <Poco/Exception.h>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include "common/settings.h"
+#include "mail/relay_address.h"
+#include "mail/relay_tls.h"
 #include "mail/request_mail.h"
+#include "mail/smtp_connection.h"
 #include "platform/trust_store.h"
 #include "support/mail_fixtures.h"
+#include "support/peak_memory.h"
 #include "support/recording_proxy.h"
 #include "support/scripted_relay.h"
 #include "support/smtp_server_process.h"
+#include "support/system_certificates.h"
+#include "support/tls_flood_relay.h"
 
 namespace {
 
@@ -109,6 +117,11 @@ int RunOnce(Road road, const RelaySettings& relay)
 
 using Mode = SmtpServerTls::Mode;
 using Certificate = SmtpServerTls::Certificate;
+using Version = SmtpServerTls::Version;
+
+// What a row puts into the system's certificate stores (Windows; elsewhere such rows skip): the
+// server's CA as a trusted root, as a distrusted certificate, or as both.
+enum class Stores { Untouched, CaInRoot, CaInRootAndDisallowed, CaInDisallowed };
 
 struct ServerRow {
     const char* name;
@@ -117,6 +130,7 @@ struct ServerRow {
     int result;
     std::string host = kRelayName;
     bool systemStore = false;     // the client trusts the system's store instead of the server's CA
+    Stores stores = Stores::Untouched;
 };
 
 void PrintTo(const ServerRow& row, std::ostream* out)
@@ -124,13 +138,43 @@ void PrintTo(const ServerRow& row, std::ostream* out)
     *out << row.name;
 }
 
-SmtpServerTls Server(Mode mode, Certificate certificate = Certificate::Trusted, bool atMostTls11 = false)
+SmtpServerTls Server(Mode mode, Certificate certificate = Certificate::Trusted,
+                     Version maxVersion = Version::Any, std::string tls12Ciphers = {})
 {
     SmtpServerTls tls;
     tls.mode = mode;
     tls.certificate = certificate;
-    tls.atMostTls11 = atMostTls11;
+    tls.maxVersion = maxVersion;
+    tls.tls12Ciphers = std::move(tls12Ciphers);
     return tls;
+}
+
+// TLS 1.2 suites with the client's key sent under the relay's RSA key: no forward secrecy.
+const std::string kRsaKeyTransport = "AES128-GCM-SHA256:AES256-GCM-SHA384:AES128-SHA256:AES128-SHA";
+
+// The server's CA in the stores that `stores` names, for the life of the object.
+class CaInStores {
+public:
+    CaInStores(Stores stores, const std::string& caFile)
+    {
+        if (stores == Stores::CaInRoot || stores == Stores::CaInRootAndDisallowed)
+            m_root = std::make_unique<CertificateInSystemStore>("ROOT", caFile);
+        if (stores == Stores::CaInDisallowed || stores == Stores::CaInRootAndDisallowed)
+            m_disallowed = std::make_unique<CertificateInSystemStore>("Disallowed", caFile);
+    }
+
+private:
+    std::unique_ptr<CertificateInSystemStore> m_root;
+    std::unique_ptr<CertificateInSystemStore> m_disallowed;
+};
+
+// The name the server must see in the server name indication: the host without the trailing dot
+// of its absolute form, and none ("-") for an address.
+std::string ExpectedServerName(const std::string& host)
+{
+    if (host == "127.0.0.1")
+        return "-";
+    return !host.empty() && host.back() == '.' ? host.substr(0, host.size() - 1) : host;
 }
 
 const ServerRow kServerRows[] = {
@@ -148,7 +192,11 @@ const ServerRow kServerRows[] = {
     {"OpportunisticSelfSigned", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::SelfSigned), 0},
     {"OpportunisticWrongHost", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::WrongHost), 0},
     // Nothing newer than TLS 1.1: the handshake fails, the session with it; no fall-back to plain.
-    {"OpportunisticTls11Relay", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::Trusted, true), -1},
+    {"OpportunisticTls11Relay", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::Trusted, Version::AtMostTls11), -1},
+    // A relay that takes only RSA key transport: a session without forward secrecy is no session,
+    // verified or not.
+    {"OpportunisticRsaKeyTransportOnly", RelayTls::Opportunistic,
+     Server(Mode::StartTls, Certificate::Rsa, Version::AtMostTls12, kRsaKeyTransport), -1},
 
     {"RequiredTrusted", RelayTls::Required, Server(Mode::StartTls), 0},
     // Configured by address: the certificate's IP address entry is what counts.
@@ -164,12 +212,43 @@ const ServerRow kServerRows[] = {
     // A relay that offers no STARTTLS (or whose offer was stripped on the way) gets no AUTH,
     // although it offers AUTH in the clear.
     {"RequiredPlainRelay", RelayTls::Required, Server(Mode::None), -1},
-    {"RequiredTls11Relay", RelayTls::Required, Server(Mode::StartTls, Certificate::Trusted, true), -1},
+    {"RequiredTls11Relay", RelayTls::Required, Server(Mode::StartTls, Certificate::Trusted, Version::AtMostTls11), -1},
+    // TLS 1.2 with an ephemeral key exchange, signed by an elliptic-curve or an RSA key; and the
+    // usual RSA certificate over TLS 1.3.
+    {"RequiredTls12Relay", RelayTls::Required, Server(Mode::StartTls, Certificate::Trusted, Version::AtMostTls12), 0},
+    {"RequiredTls12RsaRelay", RelayTls::Required, Server(Mode::StartTls, Certificate::Rsa, Version::AtMostTls12), 0},
+    {"RequiredRsaRelay", RelayTls::Required, Server(Mode::StartTls, Certificate::Rsa), 0},
+    {"RequiredRsaKeyTransportOnly", RelayTls::Required,
+     Server(Mode::StartTls, Certificate::Rsa, Version::AtMostTls12, kRsaKeyTransport), -1},
+    // A 1024-bit RSA key is below the security level of every build, whatever its OpenSSL's own
+    // default.
+    {"RequiredWeakRsaKey", RelayTls::Required, Server(Mode::StartTls, Certificate::WeakRsa), -1},
+    {"RequiredWeakRsaKeyTls12", RelayTls::Required, Server(Mode::StartTls, Certificate::WeakRsa, Version::AtMostTls12), -1},
+    // The relay signs every handshake with its key; a certificate that allows the key only to
+    // encipher or to agree on keys does not allow that.
+    {"RequiredKeyEnciphermentOnly", RelayTls::Required, Server(Mode::StartTls, Certificate::RsaEnciphermentOnly), -1},
+    {"RequiredKeyEnciphermentOnlyTls12", RelayTls::Required,
+     Server(Mode::StartTls, Certificate::RsaEnciphermentOnly, Version::AtMostTls12), -1},
+    {"RequiredKeyAgreementOnly", RelayTls::Required, Server(Mode::StartTls, Certificate::RsaAgreementOnly), -1},
+    {"RequiredKeyAgreementOnlyTls12", RelayTls::Required,
+     Server(Mode::StartTls, Certificate::RsaAgreementOnly, Version::AtMostTls12), -1},
+    // The absolute form of the name: the same name, checked and sent without the dot.
+    {"RequiredTrailingDot", RelayTls::Required, Server(Mode::StartTls), 0, "relay.test."},
+    // Windows: a root of the system's store counts, unless the system also distrusts it; and a
+    // distrusted certificate is refused in any chain, even one from the configured bundle.
+    {"RequiredSystemStoreAddedRoot", RelayTls::Required, Server(Mode::StartTls), 0, kRelayName, true, Stores::CaInRoot},
+    {"RequiredSystemStoreDistrustedRoot", RelayTls::Required, Server(Mode::StartTls), -1, kRelayName, true,
+     Stores::CaInRootAndDisallowed},
+    {"RequiredDistrustedCaFromBundle", RelayTls::Required, Server(Mode::StartTls), -1, kRelayName, false,
+     Stores::CaInDisallowed},
 
     {"ImplicitTrusted", RelayTls::Implicit, Server(Mode::Implicit), 0},
     {"ImplicitSelfSigned", RelayTls::Implicit, Server(Mode::Implicit, Certificate::SelfSigned), -1},
     {"ImplicitWrongHost", RelayTls::Implicit, Server(Mode::Implicit, Certificate::WrongHost), -1},
     {"ImplicitExpired", RelayTls::Implicit, Server(Mode::Implicit, Certificate::Expired), -1},
+    {"ImplicitWeakRsaKey", RelayTls::Implicit, Server(Mode::Implicit, Certificate::WeakRsa), -1},
+    {"ImplicitKeyEnciphermentOnly", RelayTls::Implicit, Server(Mode::Implicit, Certificate::RsaEnciphermentOnly), -1},
+    {"ImplicitTrailingDot", RelayTls::Implicit, Server(Mode::Implicit), 0, "relay.test."},
     // A plain relay on the port: its greeting is no TLS.
     {"ImplicitPlainRelay", RelayTls::Implicit, Server(Mode::None), -1},
 };
@@ -179,16 +258,17 @@ const ServerRow kServerRows[] = {
 constexpr std::chrono::milliseconds kServerBound = 5s;
 constexpr std::chrono::milliseconds kBoundSlack = 500ms;
 
-class RealServerTls : public ::testing::TestWithParam<ServerRow> {
+// One server per kind, started when a row of a suite first needs it, and stopped with the suite.
+template <typename Row>
+class WithServers : public ::testing::TestWithParam<Row> {
 protected:
     static void TearDownTestSuite() { s_servers.clear(); }
 
-    // One server per kind, started when a row first needs it.
     static SmtpServerProcess& ServerFor(const SmtpServerTls& tls)
     {
         const std::string key = std::to_string(static_cast<int>(tls.mode)) + "/" +
                                 std::to_string(static_cast<int>(tls.certificate)) + "/" +
-                                (tls.atMostTls11 ? "1.1" : "");
+                                std::to_string(static_cast<int>(tls.maxVersion)) + "/" + tls.tls12Ciphers;
         auto found = s_servers.find(key);
         if (found == s_servers.end())
             found = s_servers.emplace(key, std::make_unique<SmtpServerProcess>(kUser, kPassword, 0, false, tls)).first;
@@ -198,11 +278,16 @@ protected:
     static std::map<std::string, std::unique_ptr<SmtpServerProcess>> s_servers;
 };
 
-std::map<std::string, std::unique_ptr<SmtpServerProcess>> RealServerTls::s_servers;
+template <typename Row>
+std::map<std::string, std::unique_ptr<SmtpServerProcess>> WithServers<Row>::s_servers;
+
+class RealServerTls : public WithServers<ServerRow> {};
 
 TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
 {
     const ServerRow& row = GetParam();
+    if (row.stores != Stores::Untouched && !HasSystemCertificateStores())
+        GTEST_SKIP() << "this system keeps no certificate stores of its own: its trust is the bundle's";
     SmtpServerProcess* started = nullptr;
     try {
         started = &ServerFor(row.server);
@@ -210,6 +295,12 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         FAIL() << "aiosmtpd did not start: " << e.what();
     }
     SmtpServerProcess& server = *started;
+    std::unique_ptr<CaInStores> stores;
+    try {
+        stores = std::make_unique<CaInStores>(row.stores, server.CaFile());
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
     const PasswordInEnvironment password(kPassword.c_str());
     const bool serverSpeaksTls = row.server.mode != Mode::None;
     // Where the password may cross in the clear: only where no TLS is asked for or offered.
@@ -235,11 +326,19 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         EXPECT_EQ(result, row.result) << what << ": expected " << row.result << ", got " << result << seen;
         EXPECT_LT(elapsed, kServerBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms";
 
-        bool loggedIn = false, triedToLogIn = false, encrypted = false;
+        bool loggedIn = false, triedToLogIn = false, encrypted = false, sentServerName = false;
+        const std::string serverName = "sni " + ExpectedServerName(row.host);
         for (const std::string& event : events) {
             loggedIn = loggedIn || event == "auth-ok " + kUser;
             triedToLogIn = triedToLogIn || event.rfind("auth-", 0) == 0;
             encrypted = encrypted || event == "tls TLSv1.2" || event == "tls TLSv1.3";
+            if (event.rfind("sni ", 0) == 0) {
+                sentServerName = true;
+                EXPECT_EQ(event, serverName) << what << ": the server name indication" << seen;
+            }
+        }
+        if (encrypted) {
+            EXPECT_TRUE(sentServerName) << what << ": no handshake seen" << seen;
         }
         if (row.result == 0) {
             EXPECT_TRUE(loggedIn) << what << seen;
@@ -379,6 +478,122 @@ TEST_P(ScriptedTls, FailsWithoutACredentialInTheClear)
 
 INSTANTIATE_TEST_SUITE_P(Tls, ScriptedTls, ::testing::ValuesIn(kScriptedRows),
                          [](const ::testing::TestParamInfo<ScriptedRow>& row) { return row.param.name; });
+
+// --- A relay that floods TLS records without data ----------------------------------------------
+
+struct FloodRow {
+    const char* name;
+    TlsFlood flood;
+};
+
+void PrintTo(const FloodRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const FloodRow kFloodRows[] = {
+    // Each asks for a key update in return, which the relay throws away unread by TLS ...
+    {"KeyUpdates", TlsFlood::KeyUpdates},
+    // ... or leaves unread, until the client can send nothing more.
+    {"KeyUpdatesUnread", TlsFlood::KeyUpdatesUnread},
+};
+
+// What a normal session adds to the peak memory of this process is well below this.
+constexpr long kPeakMemorySlackKiB = 4 * 1024;
+
+class TlsFloodAfterHandshake : public ::testing::TestWithParam<FloodRow> {};
+
+TEST_P(TlsFloodAfterHandshake, FailsWithinTheBound)
+{
+    const FloodRow& row = GetParam();
+    const PasswordInEnvironment password(kPassword.c_str());
+    for (Road road : kBoth) {
+        const std::string what = std::string(row.name) + " (" + Name(road) + ")";
+        TlsFloodRelay relay(row.flood);
+        // Opportunistic: the relay shows a certificate of its own making.
+        const RelaySettings settings = RelayAt(kRelayName, relay.Port(), RelayTls::Opportunistic, "", kScriptedBound);
+
+        const long peakBefore = PeakResidentKiB();
+        const Clock::time_point start = Clock::now();
+        const int result = RunOnce(road, settings);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        const long peakGrowth = PeakResidentKiB() - peakBefore;
+        const TlsFloodTranscript transcript = relay.Finish();
+
+        EXPECT_EQ(result, -1) << what << "\nrelay saw: " << transcript.Dump();
+        EXPECT_LT(elapsed, kScriptedBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms, bound "
+                                                         << kScriptedBound.count() << " ms";
+        EXPECT_TRUE(transcript.handshakeDone && transcript.floodMessages > 0)
+            << what << ": the flood never began\nrelay saw: " << transcript.Dump();
+        EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << what << ": peak memory grew by " << peakGrowth << " KiB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, TlsFloodAfterHandshake, ::testing::ValuesIn(kFloodRows),
+                         [](const ::testing::TestParamInfo<FloodRow>& row) { return row.param.name; });
+
+// --- Why a certificate is refused ----------------------------------------------------------------
+
+// The reason travels with the failure of the handshake, for whoever reports it.
+struct RefusalRow {
+    const char* name;
+    SmtpServerTls server;  // TLS from the first byte
+    std::string reason;    // part of the failure's text; empty: the certificate is taken
+    Stores stores = Stores::Untouched;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const RefusalRow kRefusalRows[] = {
+    {"Trusted", Server(Mode::Implicit), ""},
+    // OpenSSL's verification result, and the certificate it concerns.
+    {"Expired", Server(Mode::Implicit, Certificate::Expired), "certificate has expired (certificate at depth 0: CN=relay.test)"},
+    {"WrongHost", Server(Mode::Implicit, Certificate::WrongHost), "hostname mismatch"},
+    {"SelfSigned", Server(Mode::Implicit, Certificate::SelfSigned), "self-signed certificate"},
+    {"WeakRsaKey", Server(Mode::Implicit, Certificate::WeakRsa), "EE certificate key too weak"},
+    // The program's own checks.
+    {"KeyEnciphermentOnly", Server(Mode::Implicit, Certificate::RsaEnciphermentOnly),
+     "key usage does not include digital signature"},
+    {"DistrustedCa", Server(Mode::Implicit),
+     "the system distrusts this certificate (certificate at depth 1: CN=Test Relay CA)", Stores::CaInDisallowed},
+};
+
+class CertificateRefusal : public WithServers<RefusalRow> {};
+
+TEST_P(CertificateRefusal, TravelsWithTheFailure)
+{
+    const RefusalRow& row = GetParam();
+    if (row.stores != Stores::Untouched && !HasSystemCertificateStores())
+        GTEST_SKIP() << "this system keeps no certificate stores of its own: its trust is the bundle's";
+    std::string failure;
+    try {
+        SmtpServerProcess& server = ServerFor(row.server);
+        const CaInStores stores(row.stores, server.CaFile());
+        const SessionClock::time_point deadline = SessionClock::now() + kServerBound;
+        const RelayTlsContext tls(kRelayName, server.CaFile(), true);
+        SmtpConnection connection(
+            ConnectToRelay({Poco::Net::SocketAddress("127.0.0.1", server.Port())}, deadline), deadline);
+        try {
+            connection.StartTls(tls);
+        } catch (const Poco::Exception& e) {
+            failure = e.displayText();
+        }
+        EXPECT_EQ(tls.CertificateRefusal().empty(), row.reason.empty()) << tls.CertificateRefusal();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    if (row.reason.empty()) {
+        EXPECT_EQ(failure, "");
+    } else {
+        EXPECT_TRUE(Contains(failure, row.reason)) << "expected \"" << row.reason << "\" in: " << failure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, CertificateRefusal, ::testing::ValuesIn(kRefusalRows),
+                         [](const ::testing::TestParamInfo<RefusalRow>& row) { return row.param.name; });
 
 // --- The platform's trust store ------------------------------------------------------------------
 

@@ -6,7 +6,8 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
 
     /usr/bin/python3 tests/support/smtp_server.py --port P --user U --password W \
         --maildir DIR [--ready-file F] [--host 127.0.0.1] [--refuse-messages] [--pipelining]
-        [--tls starttls|implicit --tls-dir DIR [--certificate KIND] [--tls-max-version 1.1]]
+        [--tls starttls|implicit --tls-dir DIR [--certificate KIND] [--tls-max-version 1.1|1.2]
+         [--tls-ciphers LIST]]
 
   --port 0       picks a free port; the port in use is reported as below.
   --user/--password
@@ -26,7 +27,9 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
                  "... auth-ok <user>", "... auth-fail <user>", "... message N",
                  "... refused", "... quit", "... disconnect", and with --tls
                  "... tls <version>" ("tls TLSv1.3") once a session's TLS is up: right after
-                 "connect" for implicit TLS, after STARTTLS otherwise.
+                 "connect" for implicit TLS, after STARTTLS otherwise; and "- sni <name>" (or
+                 "- sni -" when the client sent none) when a TLS handshake reads the client's
+                 server name indication, exactly as it came.
   --pipelining   offers PIPELINING (RFC 2920) in the EHLO reply.
   --refuse-messages
                  answers every message with "554 5.6.0 Message refused" after its data, and
@@ -49,9 +52,17 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
                  DIR/ca.pem), wrong-host (from DIR/ca.pem, for "other.test" and 192.0.2.1 with
                  "relay.test" only as its common name), expired (from DIR/ca.pem, for relay.test,
                  no longer valid), common-name-only (from DIR/ca.pem, "relay.test" as its common
-                 name and no subject alternative names).
-  --tls-max-version 1.1
+                 name and no subject alternative names); and with an RSA key instead of an
+                 elliptic-curve one, each from DIR/ca.pem for the relay's names: rsa (2048 bits,
+                 for signing and key encipherment, the usual RSA server certificate), weak-rsa
+                 (the same with 1024 bits; the server itself then takes keys of any size),
+                 rsa-key-encipherment (2048 bits, its key usage keyEncipherment only),
+                 rsa-key-agreement (2048 bits, keyAgreement only).
+  --tls-max-version 1.1|1.2
                  the newest TLS version the server speaks (it then also speaks the old ones).
+  --tls-ciphers LIST
+                 the only TLS 1.2 (and older) cipher suites the server takes, in OpenSSL's names
+                 ("AES128-GCM-SHA256" for RSA key transport).
 
 SIGTERM or SIGINT stops the server, and so does the end of the process that started it (the
 server is then an orphan); it exits with status 0.
@@ -111,13 +122,26 @@ def write_config(path, lines):
         f.write("\n".join(lines) + "\n")
 
 
+# The server's key and its key usage, for each kind of certificate that does not have the default
+# (an elliptic-curve key for signing).
+RSA_KINDS = {
+    "rsa": (2048, "digitalSignature, keyEncipherment"),
+    "weak-rsa": (1024, "digitalSignature, keyEncipherment"),
+    "rsa-key-encipherment": (2048, "keyEncipherment"),
+    "rsa-key-agreement": (2048, "keyAgreement"),
+}
+
+
 def make_certificates(directory, kind):
     """Makes DIR/ca.pem (with its key) and the server's DIR/server.pem and DIR/server.key as
     --certificate KIND says. Every file comes from configurations written here, so the system's
-    openssl.cnf changes nothing. Elliptic-curve keys: made in milliseconds."""
+    openssl.cnf changes nothing. Elliptic-curve keys: made in milliseconds; RSA keys for the kinds
+    that ask for them."""
     os.makedirs(directory, exist_ok=True)
     path = lambda name: os.path.join(directory, name)
     new_key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    rsa_bits, key_usage = RSA_KINDS.get(kind, (None, "digitalSignature"))
+    server_key = ["-newkey", f"rsa:{rsa_bits}", "-nodes"] if rsa_bits else new_key
     serial = lambda: "0x" + secrets.token_hex(8)
 
     write_config(path("ca.cnf"), [
@@ -128,14 +152,14 @@ def make_certificates(directory, kind):
     openssl("req", "-x509", "-config", path("ca.cnf"), *new_key, "-keyout", path("ca.key"),
             "-out", path("ca.pem"), "-days", "2", "-set_serial", serial())
 
-    names = {"trusted": RELAY_NAMES, "self-signed": RELAY_NAMES, "expired": RELAY_NAMES,
-             "wrong-host": "DNS:other.test,IP:192.0.2.1", "common-name-only": None}[kind]
+    names = {"self-signed": RELAY_NAMES, "expired": RELAY_NAMES,
+             "wrong-host": "DNS:other.test,IP:192.0.2.1", "common-name-only": None}.get(kind, RELAY_NAMES)
     write_config(path("server.cnf"), [
         "[req]", "prompt = no", "distinguished_name = dn", "[dn]", "CN = relay.test"])
     write_config(path("server.ext"), [
-        "basicConstraints = CA:FALSE", "keyUsage = critical, digitalSignature",
+        "basicConstraints = CA:FALSE", f"keyUsage = critical, {key_usage}",
         "extendedKeyUsage = serverAuth"] + ([f"subjectAltName = {names}"] if names else []))
-    openssl("req", "-new", "-config", path("server.cnf"), *new_key, "-keyout", path("server.key"),
+    openssl("req", "-new", "-config", path("server.cnf"), *server_key, "-keyout", path("server.key"),
             "-out", path("server.csr"))
     # Expired: valid from now until a day ago, so it has run out whatever the clock says.
     days = "-1" if kind == "expired" else "2"
@@ -145,8 +169,12 @@ def make_certificates(directory, kind):
             "-days", days, "-extfile", path("server.ext"), "-out", path("server.pem"))
 
 
-def make_tls_context(directory, max_version):
+def make_tls_context(directory, kind, max_version, ciphers, on_server_name):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    # Old versions and small keys need OpenSSL's lowest security level, before the key is loaded.
+    lowest_level = max_version == "1.1" or kind == "weak-rsa"
+    if ciphers or lowest_level:
+        context.set_ciphers((ciphers or "DEFAULT") + (":@SECLEVEL=0" if lowest_level else ""))
     context.load_cert_chain(os.path.join(directory, "server.pem"), os.path.join(directory, "server.key"))
     if max_version == "1.1":
         # Python and OpenSSL refuse these old versions unless told otherwise, warnings included.
@@ -154,7 +182,9 @@ def make_tls_context(directory, max_version):
             warnings.simplefilter("ignore", DeprecationWarning)
             context.minimum_version = ssl.TLSVersion.TLSv1
             context.maximum_version = ssl.TLSVersion.TLSv1_1
-        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+    elif max_version == "1.2":
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+    context.sni_callback = lambda ssl_object, server_name, original: on_server_name(server_name)
     return context
 
 
@@ -258,7 +288,8 @@ async def serve(args):
     tls_context = None
     if args.tls:
         make_certificates(args.tls_dir, args.certificate)
-        tls_context = make_tls_context(args.tls_dir, args.tls_max_version)
+        tls_context = make_tls_context(args.tls_dir, args.certificate, args.tls_max_version, args.tls_ciphers,
+                                       lambda name: mailbox.event(None, "sni " + (name if name is not None else "-")))
     starttls = args.tls == "starttls"
 
     def make_protocol():
@@ -312,8 +343,10 @@ def main():
     parser.add_argument("--tls", choices=["starttls", "implicit"])
     parser.add_argument("--tls-dir")
     parser.add_argument("--certificate", default="trusted",
-                        choices=["trusted", "self-signed", "wrong-host", "expired", "common-name-only"])
-    parser.add_argument("--tls-max-version", choices=["1.1"])
+                        choices=["trusted", "self-signed", "wrong-host", "expired", "common-name-only",
+                                 *RSA_KINDS])
+    parser.add_argument("--tls-max-version", choices=["1.1", "1.2"])
+    parser.add_argument("--tls-ciphers")
     args = parser.parse_args()
     if args.tls and not args.tls_dir:
         parser.error("--tls needs --tls-dir")

@@ -63,11 +63,19 @@ SmtpServerProcess::SmtpServerProcess(const std::string& user, const std::string&
         case SmtpServerTls::Certificate::WrongHost: certificate = "wrong-host"; break;
         case SmtpServerTls::Certificate::Expired: certificate = "expired"; break;
         case SmtpServerTls::Certificate::CommonNameOnly: certificate = "common-name-only"; break;
+        case SmtpServerTls::Certificate::Rsa: certificate = "rsa"; break;
+        case SmtpServerTls::Certificate::WeakRsa: certificate = "weak-rsa"; break;
+        case SmtpServerTls::Certificate::RsaEnciphermentOnly: certificate = "rsa-key-encipherment"; break;
+        case SmtpServerTls::Certificate::RsaAgreementOnly: certificate = "rsa-key-agreement"; break;
         }
         args.insert(args.end(), {"--tls", tls.mode == SmtpServerTls::Mode::StartTls ? "starttls" : "implicit",
                                  "--tls-dir", m_tlsDir, "--certificate", certificate});
-        if (tls.atMostTls11)
+        if (tls.maxVersion == SmtpServerTls::Version::AtMostTls11)
             args.insert(args.end(), {"--tls-max-version", "1.1"});
+        else if (tls.maxVersion == SmtpServerTls::Version::AtMostTls12)
+            args.insert(args.end(), {"--tls-max-version", "1.2"});
+        if (!tls.tls12Ciphers.empty())
+            args.insert(args.end(), {"--tls-ciphers", tls.tls12Ciphers});
     }
     try {
         StartServer(args);

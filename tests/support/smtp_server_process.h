@@ -32,10 +32,22 @@ struct SmtpServerTls {
         WrongHost,       // from the CA, for "other.test" and 192.0.2.1
         Expired,         // from the CA, for relay.test, out of its validity
         CommonNameOnly,  // from the CA, "relay.test" as its common name only
+        // As Trusted, with an RSA key instead of an elliptic-curve one:
+        Rsa,                  // 2048 bits, for signing and key encipherment (the usual one)
+        WeakRsa,              // 1024 bits
+        RsaEnciphermentOnly,  // 2048 bits, its key usage keyEncipherment only
+        RsaAgreementOnly,     // 2048 bits, its key usage keyAgreement only
+    };
+    enum class Version {
+        Any,          // TLS 1.2 and 1.3
+        AtMostTls11,  // nothing newer than TLS 1.1 (but the old ones)
+        AtMostTls12,  // nothing newer than TLS 1.2
     };
     Mode mode = Mode::None;
     Certificate certificate = Certificate::Trusted;
-    bool atMostTls11 = false;  // the server speaks nothing newer than TLS 1.1
+    Version maxVersion = Version::Any;
+    // The only suites the server takes below TLS 1.3, in OpenSSL's names; empty: its default.
+    std::string tls12Ciphers;
 };
 
 class SmtpServerProcess {
@@ -61,7 +73,8 @@ public:
     // Every message received so far, oldest first.
     std::vector<ReceivedMail> Mails() const;
     // The lines of events.log so far, without the peer port: "connect", "auth-ok <user>",
-    // "auth-fail <user>", "message N", "refused", "quit", "disconnect", "tls <version>".
+    // "auth-fail <user>", "message N", "refused", "quit", "disconnect", "tls <version>", and
+    // "sni <name>" ("sni -" without one) for each TLS handshake.
     std::vector<std::string> Events() const;
 
 private:
