@@ -5,7 +5,7 @@
 // already in the store count.
 #include "platform/trust_store.h"
 
-#include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +20,11 @@
 #include <openssl/x509.h>
 
 namespace {
+
+std::string EncodingOf(const unsigned char* bytes, DWORD size)
+{
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+}
 
 // One system store of the current user (which takes in the machine's store of the same name),
 // open for as long as the object lives.
@@ -38,20 +43,17 @@ public:
     SystemStore(const SystemStore&) = delete;
     SystemStore& operator=(const SystemStore&) = delete;
 
-    // True when the store holds a certificate with exactly these DER bytes.
-    bool Holds(const unsigned char* encoded, DWORD size) const
+    // The DER bytes of every certificate in the store, read once: going through a store costs
+    // more than comparing bytes.
+    std::set<std::string> Encodings() const
     {
+        std::set<std::string> encodings;
         // CertEnumCertificatesInStore frees the previous certificate context on each call, and the
-        // last one when it returns null at the end; the one that breaks the loop is freed here.
+        // last one when it returns null at the end.
         for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(m_store, nullptr); certificate;
-             certificate = CertEnumCertificatesInStore(m_store, certificate)) {
-            if (certificate->cbCertEncoded == size &&
-                std::memcmp(certificate->pbCertEncoded, encoded, size) == 0) {
-                CertFreeCertificateContext(certificate);
-                return true;
-            }
-        }
-        return false;
+             certificate = CertEnumCertificatesInStore(m_store, certificate))
+            encodings.insert(EncodingOf(certificate->pbCertEncoded, certificate->cbCertEncoded));
+        return encodings;
     }
 
     HCERTSTORE Handle() const { return m_store; }
@@ -67,13 +69,13 @@ void AddSystemTrustStore(ssl_ctx_st* context)
     const SystemStore roots(L"ROOT");
     // Windows Update and administrators distrust a root by adding it to "Disallowed", often
     // without taking it out of "ROOT": Windows then refuses it, and so must this program.
-    const SystemStore distrusted(L"Disallowed");
+    const std::set<std::string> distrusted = SystemStore(L"Disallowed").Encodings();
     X509_STORE* trusted = SSL_CTX_get_cert_store(context);
     for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(roots.Handle(), nullptr); certificate;
          certificate = CertEnumCertificatesInStore(roots.Handle(), certificate)) {
         if ((certificate->dwCertEncodingType & X509_ASN_ENCODING) == 0)
             continue;
-        if (distrusted.Holds(certificate->pbCertEncoded, certificate->cbCertEncoded))
+        if (distrusted.count(EncodingOf(certificate->pbCertEncoded, certificate->cbCertEncoded)))
             continue;
         const unsigned char* encoded = certificate->pbCertEncoded;
         X509* root = d2i_X509(nullptr, &encoded, static_cast<long>(certificate->cbCertEncoded));
@@ -96,12 +98,7 @@ bool IsDistrustedBySystem(const x509_st* certificate)
         ERR_clear_error();
         throw std::runtime_error("a certificate of the chain cannot be encoded");
     }
-    try {
-        const bool held = SystemStore(L"Disallowed").Holds(encoded, static_cast<DWORD>(size));
-        OPENSSL_free(encoded);
-        return held;
-    } catch (...) {
-        OPENSSL_free(encoded);
-        throw;
-    }
+    const std::string encoding = EncodingOf(encoded, static_cast<DWORD>(size));
+    OPENSSL_free(encoded);
+    return SystemStore(L"Disallowed").Encodings().count(encoding) > 0;
 }

@@ -407,7 +407,9 @@ void PrintTo(const ScriptedRow& row, std::ostream* out)
     *out << row.name;
 }
 
-constexpr std::chrono::milliseconds kScriptedBound = 1s;
+// The rows under `required` load the system's trust store before STARTTLS, which under Wine on a
+// loaded machine takes up to about a second of the bound.
+constexpr std::chrono::milliseconds kScriptedBound = 2s;
 
 const ScriptedRow kScriptedRows[] = {
     // The relay takes STARTTLS and closes instead of the handshake: the session fails, and does
@@ -498,6 +500,8 @@ const FloodRow kFloodRows[] = {
     {"KeyUpdatesUnread", TlsFlood::KeyUpdatesUnread},
 };
 
+// No trust store to load: the bound goes to the handshake and the flood.
+constexpr std::chrono::milliseconds kFloodBound = 1s;
 // What a normal session adds to the peak memory of this process is well below this.
 constexpr long kPeakMemorySlackKiB = 4 * 1024;
 
@@ -511,7 +515,7 @@ TEST_P(TlsFloodAfterHandshake, FailsWithinTheBound)
         const std::string what = std::string(row.name) + " (" + Name(road) + ")";
         TlsFloodRelay relay(row.flood);
         // Opportunistic: the relay shows a certificate of its own making.
-        const RelaySettings settings = RelayAt(kRelayName, relay.Port(), RelayTls::Opportunistic, "", kScriptedBound);
+        const RelaySettings settings = RelayAt(kRelayName, relay.Port(), RelayTls::Opportunistic, "", kFloodBound);
 
         const long peakBefore = PeakResidentKiB();
         const Clock::time_point start = Clock::now();
@@ -521,8 +525,8 @@ TEST_P(TlsFloodAfterHandshake, FailsWithinTheBound)
         const TlsFloodTranscript transcript = relay.Finish();
 
         EXPECT_EQ(result, -1) << what << "\nrelay saw: " << transcript.Dump();
-        EXPECT_LT(elapsed, kScriptedBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms, bound "
-                                                         << kScriptedBound.count() << " ms";
+        EXPECT_LT(elapsed, kFloodBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms, bound "
+                                                      << kFloodBound.count() << " ms";
         EXPECT_TRUE(transcript.handshakeDone && transcript.floodMessages > 0)
             << what << ": the flood never began\nrelay saw: " << transcript.Dump();
         EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << what << ": peak memory grew by " << peakGrowth << " KiB";

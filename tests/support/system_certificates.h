@@ -20,5 +20,6 @@ public:
     CertificateInSystemStore& operator=(const CertificateInSystemStore&) = delete;
 
 private:
-    const void* m_added = nullptr;  // the store's copy of the certificate (Windows)
+    std::string m_store;
+    std::string m_encoded;  // the certificate's DER bytes
 };
