@@ -1,8 +1,8 @@
 // An SMTP relay on 127.0.0.1, in a thread of the test, that greets, offers STARTTLS, takes the
 // TLS 1.3 handshake and then sends nothing but KeyUpdate messages, records that carry no data, as
 // fast as the client takes them, until the client leaves: a relay that keeps a client busy without
-// ever answering it. Its certificate is made when it starts (self-signed, for "relay.test"), so only a
-// client that does not verify it (opportunistic TLS) gets as far as the flood.
+// ever answering it. Its certificate is made for the handshake (self-signed, for "relay.test"), so
+// only a client that does not verify it (opportunistic TLS) gets as far as the flood.
 #pragma once
 
 #include <atomic>
