@@ -269,9 +269,13 @@ void SmtpConnection::StartTls(const RelayTlsContext& tls)
 void SmtpConnection::DiscardArrivedInput()
 {
     constexpr std::size_t kMostBytes = 16 * 1024;
+    // Records without data (session tickets, key updates) come one to a read; a few of them may
+    // stand before the bytes that matter.
+    constexpr int kMostRecordsWithoutData = 16;
     char buffer[1024];
     try {
         std::size_t discarded = 0;
+        int recordsWithoutData = 0;
         while (!m_broken && discarded < kMostBytes) {
             if (m_holdsByte) {
                 m_holdsByte = false;
@@ -284,8 +288,11 @@ void SmtpConnection::DiscardArrivedInput()
                 return;
             ClearTlsErrors();
             const int n = m_socket.receiveBytes(buffer, static_cast<int>(sizeof buffer));
+            if (m_secure && n == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_READ &&
+                ++recordsWithoutData < kMostRecordsWithoutData)
+                continue;  // a TLS record without data (or part of a record)
             if (n <= 0)
-                return;  // the end of the stream, or a TLS record without data that is all there is
+                return;  // the end of the stream, or more records without data than are worth it
             discarded += static_cast<std::size_t>(n);
         }
     } catch (...) {
