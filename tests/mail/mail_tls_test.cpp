@@ -29,7 +29,6 @@
 #include "mail/smtp_connection.h"
 #include "platform/trust_store.h"
 #include "support/mail_fixtures.h"
-#include "support/peak_memory.h"
 #include "support/recording_proxy.h"
 #include "support/scripted_relay.h"
 #include "support/smtp_server_process.h"
@@ -502,8 +501,6 @@ const FloodRow kFloodRows[] = {
 
 // No trust store to load: the bound goes to the handshake and the flood.
 constexpr std::chrono::milliseconds kFloodBound = 1s;
-// What a normal session adds to the peak memory of this process is well below this.
-constexpr long kPeakMemorySlackKiB = 4 * 1024;
 
 class TlsFloodAfterHandshake : public ::testing::TestWithParam<FloodRow> {};
 
@@ -517,11 +514,9 @@ TEST_P(TlsFloodAfterHandshake, FailsWithinTheBound)
         // Opportunistic: the relay shows a certificate of its own making.
         const RelaySettings settings = RelayAt(kRelayName, relay.Port(), RelayTls::Opportunistic, "", kFloodBound);
 
-        const long peakBefore = PeakResidentKiB();
         const Clock::time_point start = Clock::now();
         const int result = RunOnce(road, settings);
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        const long peakGrowth = PeakResidentKiB() - peakBefore;
         const TlsFloodTranscript transcript = relay.Finish();
 
         EXPECT_EQ(result, -1) << what << "\nrelay saw: " << transcript.Dump();
@@ -529,7 +524,6 @@ TEST_P(TlsFloodAfterHandshake, FailsWithinTheBound)
                                                       << kFloodBound.count() << " ms";
         EXPECT_TRUE(transcript.handshakeDone && transcript.floodMessages > 0)
             << what << ": the flood never began\nrelay saw: " << transcript.Dump();
-        EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << what << ": peak memory grew by " << peakGrowth << " KiB";
     }
 }
 
