@@ -1,5 +1,6 @@
 #include "cli/program.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,7 +8,9 @@
 #include "cli/exit_codes.h"
 #include "cli/explain_report.h"
 #include "cli/qr_code.h"
+#include "cli/relay_report.h"
 #include "cli/request_options.h"
+#include "common/settings.h"
 #include "common/wide_to_utf8.h"
 #include "common/wx_utf16.h"
 #include "machine_id/machine_code.h"
@@ -34,6 +37,9 @@ const char kUsage[] =
     "  explain CODE [CODE2]    show the fields of a machine code; with two, which of them differ\n"
     "  request OPTION...       compose the licence request that the window composes from the same\n"
     "                          values, and print it (or --output, --copy, --qr, --send)\n"
+    "  check-relay             run the mail relay check that the window runs when it opens, and\n"
+    "                          print each step with its time and the relay's replies, then\n"
+    "                          whether the window enables \"Send\", and why not\n"
     "  --help                  print this help\n"
     "  --version               print the program's version\n"
     "\n"
@@ -48,7 +54,8 @@ const char kRequestActions[] =
     "  --copy                  put the request on the clipboard (needs a desktop)\n"
     "  --qr                    draw the request as a QR code to scan with a phone\n"
     "  --send                  mail the request to the vendor, as \"Send\" does (the relay password\n"
-    "                          comes from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD)\n"
+    "                          comes from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD,\n"
+    "                          or from the system's credential store)\n"
     "\n"
     "Feature names (English or Chinese; * = checked in a new window):\n";
 
@@ -61,7 +68,8 @@ const char kExitStatuses[] =
     "     form file that cannot be read, a text that is not a machine code\n"
     "  3  a required value is missing: licensee, reseller, version, features, or the reply\n"
     "     address for --send\n"
-    "  4  --send: the request could not be delivered\n";
+    "  4  --send: the request could not be delivered\n"
+    "  5  check-relay: the window would disable \"Send\"\n";
 
 std::string Utf8(const wxString& text)
 {
@@ -191,12 +199,37 @@ int Request(const std::vector<wxString>& arguments)
         Tell(wxString::Format("machine-code: the QR code is %d characters wide; a narrower terminal breaks it", columns));
     }
     if (command.m_send) {
-        const int result = SendRequestMail(ToU16(request), ToU16(command.m_input.m_form.reseller), address);
+        SessionReport report;
+        const int result = SendRequestMail(ToU16(request), ToU16(command.m_input.m_form.reseller), address, report);
         Tell(result == 0 ? texts.RequestSent() : texts.SendError());
-        if (result != 0)
+        if (result != 0) {
+            // The window's message, then what it does not say.
+            WriteStandardError("machine-code: " + DescribeSessionFailure(report.outcome) + "\n");
             return kExitDeliveryFailed;
+        }
     }
     return kExitSuccess;
+}
+
+// The window's probe with the build's settings, each step printed as it happens.
+int CheckRelay(const std::vector<wxString>& arguments)
+{
+    if (!arguments.empty())
+        return UsageError("check-relay takes no arguments");
+    const RelaySettings relay = GetConfiguredRelaySettings();
+    bool written = WriteStandardOutput(DescribeRelayCheck(relay, settings::SmtpTls));
+    const auto start = std::chrono::steady_clock::now();
+    SessionReport report;
+    report.observe = [&](const SessionEvent& event) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        written = WriteStandardOutput(FormatSessionEvent(event, elapsed)) && written;
+    };
+    const int result = ProbeMailServer(report);
+    written = WriteStandardOutput(DescribeWindowsSend(report.outcome)) && written;
+    if (result != 0)
+        return kExitRelayCheckFailed;
+    return written ? kExitSuccess : kExitOutputFailed;
 }
 
 }  // namespace
@@ -215,5 +248,7 @@ int RunProgram(const std::vector<wxString>& arguments)
         return Explain(rest);
     if (command == "request")
         return Request(rest);
+    if (command == "check-relay")
+        return CheckRelay(rest);
     return UsageError("unknown command \"" + command + "\" (see machine-code --help)");
 }

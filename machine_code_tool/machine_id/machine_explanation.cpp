@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "machine_id/base64.h"
+#include "common/base64.h"
 #include "machine_id/hardware_ids.h"
 #include "machine_id/identifier_text.h"
 #include "machine_id/machine_string.h"

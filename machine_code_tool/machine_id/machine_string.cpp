@@ -1,6 +1,6 @@
 #include "machine_id/machine_string.h"
 
-#include "machine_id/base64.h"
+#include "common/base64.h"
 
 namespace {
 

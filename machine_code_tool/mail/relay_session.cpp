@@ -10,6 +10,8 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/StreamCopier.h>
 
+#include "common/base64.h"
+
 namespace {
 
 constexpr int kChallenge = 334;
@@ -20,41 +22,9 @@ constexpr int kReadyForTls = 220;
 // settled, so the wait only leaves the relay in step; short enough not to be felt.
 constexpr std::chrono::seconds kRefusedGroupWait{1};
 
-const char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::size_t Base64Length(std::size_t size)
-{
-    return (size + 2) / 3 * 4;
-}
-
-// Writes the base64 of `bytes` through `put`, with no line breaks (a SASL line is one line).
-template <typename Put>
-void EncodeBase64(const char* bytes, std::size_t size, Put put)
-{
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::size_t n = size - i < 3 ? size - i : 3;
-        unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-        if (n > 1)
-            value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (n > 2)
-            value |= static_cast<unsigned char>(bytes[i + 2]);
-        const char quad[4] = {
-            kBase64Alphabet[(value >> 18) & 0x3F],
-            kBase64Alphabet[(value >> 12) & 0x3F],
-            n > 1 ? kBase64Alphabet[(value >> 6) & 0x3F] : '=',
-            n > 2 ? kBase64Alphabet[value & 0x3F] : '=',
-        };
-        put(quad, 4);
-    }
-}
-
 std::string ToBase64(const std::string& text)
 {
-    std::string out;
-    EncodeBase64(text.data(), text.size(),
-                 [&out](const char* quad, std::size_t size) { out.append(quad, size); });
-    return out;
+    return Base64Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 // The text of a 334 challenge decoded; empty when it carries none or no valid base64.
@@ -73,18 +43,10 @@ std::string DecodeChallenge(const SmtpReply& reply)
     }
 }
 
-std::string Joined(const SmtpReply& reply)
-{
-    std::string text;
-    for (const std::string& line : reply.lines)
-        text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
 void Require(bool accepted, const char* step, const SmtpReply& reply)
 {
     if (!accepted)
-        throw Poco::Net::SMTPException(step, Joined(reply), reply.code);
+        throw SmtpRefusal(step, reply);
 }
 
 bool IsPositiveCompletion(const SmtpReply& reply)
@@ -124,6 +86,16 @@ bool IsSyntaxError(const SmtpReply& reply)
     return reply.code == 500 || reply.code == 501 || reply.code == 504;
 }
 
+std::vector<std::string> CertificateLines(const RelayCertificate& certificate)
+{
+    std::string names;
+    for (const std::string& name : certificate.names)
+        names += (names.empty() ? "" : ", ") + name;
+    return {"subject  " + certificate.subject, "issuer   " + certificate.issuer,
+            "names    " + (names.empty() ? std::string("(no subject alternative names)") : names),
+            "valid    from " + certificate.validFrom + " until " + certificate.validUntil};
+}
+
 // "<address>": the angle brackets that MAIL FROM and RCPT TO require, unless already there.
 std::string Path(const std::string& address)
 {
@@ -134,13 +106,14 @@ std::string Path(const std::string& address)
 }  // namespace
 
 RelaySession::RelaySession(const Poco::Net::StreamSocket& connected,
-                           SessionClock::time_point deadline)
-    : m_connection(connected, deadline)
+                           SessionClock::time_point deadline, SessionRecorder* recorder)
+    : m_connection(connected, deadline), m_recorder(recorder)
 {
 }
 
 void RelaySession::ReadGreeting()
 {
+    Begin(SessionStep::Greeting);
     const SmtpReply reply = ReadReply();
     Require(IsPositiveCompletion(reply), "the relay refuses service", reply);
     m_greeted = true;
@@ -148,6 +121,7 @@ void RelaySession::ReadGreeting()
 
 SmtpReply RelaySession::Greet(const std::string& hostname)
 {
+    Begin(SessionStep::Ehlo);
     SmtpReply reply = Exchange("EHLO " + hostname);
     if (reply.code / 100 == 5)
         reply = Exchange("HELO " + hostname);
@@ -157,52 +131,79 @@ SmtpReply RelaySession::Greet(const std::string& hostname)
 
 bool RelaySession::StartTls(const RelayTlsContext& tls)
 {
+    Begin(SessionStep::StartTls);
     const SmtpReply reply = Exchange("STARTTLS");
     if (reply.code != kReadyForTls)
         return false;
-    m_connection.StartTls(tls);
+    Handshake(tls);
     return true;
 }
 
 void RelaySession::SecureConnection(const RelayTlsContext& tls)
 {
-    m_connection.StartTls(tls);
+    Handshake(tls);
+}
+
+void RelaySession::Handshake(const RelayTlsContext& tls)
+{
+    Begin(SessionStep::Tls);
+    try {
+        m_connection.StartTls(tls);
+    } catch (...) {
+        // The certificate that was refused, for whoever has to find out why.
+        RelayCertificate refused;
+        if (m_recorder && m_recorder->IsObserved() && tls.VerifiedCertificate(refused))
+            Note("the relay's certificate", CertificateLines(refused));
+        throw;
+    }
+    if (!m_recorder || !m_recorder->IsObserved())
+        return;
+    const RelayTlsSession session = m_connection.DescribeTls();
+    Note(session.version + ", " + session.cipher);
+    if (session.hasCertificate)
+        Note("the relay's certificate", CertificateLines(session.certificate));
+    Note(tls.Verifies() ? "the certificate is verified: a chain to a trusted authority, within its validity, "
+                          "naming the relay"
+                        : "the certificate is not verified: opportunistic TLS takes any certificate (the "
+                          "session is encrypted, but the relay is not authenticated)");
 }
 
 void RelaySession::LogInWithLogin(const std::string& userName, const SecretBuffer& password)
 {
+    Begin(SessionStep::Login);
     const std::string userLine = ToBase64(userName);
+    const std::string userShown = "the user name " + userName;
     SecretBuffer passwordLine(Base64Length(password.Size()) + 2);
-    EncodeBase64(password.Data(), password.Size(),
-                 [&passwordLine](const char* quad, std::size_t size) {
-                     passwordLine.Append(quad, size);
-                 });
+    EncodeBase64(reinterpret_cast<const unsigned char*>(password.Data()), password.Size(),
+                 [&passwordLine](const char* quad, std::size_t size) { passwordLine.Append(quad, size); });
     passwordLine.Append("\r\n", 2);
     // Straight from the wiped buffer to the socket: no other copy of the line is ever made.
     auto sendPassword = [&] {
         SendInTurn(passwordLine.Data(), passwordLine.Size());
+        if (m_recorder)
+            m_recorder->Sent("the password (not shown)");
         return ReadReply();
     };
 
     // The user name goes with the command as its initial response (RFC 4954, section 4), which
     // saves the round trip of the first challenge.
-    SmtpReply reply = Exchange("AUTH LOGIN " + userLine);
+    SmtpReply reply = Exchange("AUTH LOGIN " + userLine, "AUTH LOGIN with " + userShown);
     if (IsSyntaxError(reply)) {
         // A relay that takes no initial response for LOGIN: the challenge form, in the order the
         // relay asks.
         reply = Exchange("AUTH LOGIN");
         Require(reply.code == kChallenge, "LOGIN refused", reply);
         const bool passwordFirst = StartsWithIgnoringAsciiCase(DecodeChallenge(reply), "password");
-        reply = passwordFirst ? sendPassword() : Exchange(userLine);
+        reply = passwordFirst ? sendPassword() : Exchange(userLine, userShown);
         Require(reply.code == kChallenge, "LOGIN: first credential refused", reply);
-        reply = passwordFirst ? Exchange(userLine) : sendPassword();
+        reply = passwordFirst ? Exchange(userLine, userShown) : sendPassword();
         Require(reply.code == kAuthenticated, "LOGIN: credentials refused", reply);
         return;
     }
     Require(reply.code == kChallenge, "LOGIN: initial response refused", reply);
     // A relay that passed over the initial response asks for the user name once more.
     if (StartsWithIgnoringAsciiCase(DecodeChallenge(reply), "user")) {
-        reply = Exchange(userLine);
+        reply = Exchange(userLine, userShown);
         Require(reply.code == kChallenge, "LOGIN: first credential refused", reply);
     }
     reply = sendPassword();
@@ -211,6 +212,7 @@ void RelaySession::LogInWithLogin(const std::string& userName, const SecretBuffe
 
 void RelaySession::SendMail(const Poco::Net::MailMessage& message, bool declare8BitMime, bool pipelining)
 {
+    Begin(SessionStep::Message);
     std::vector<std::string> commands;
     commands.push_back("MAIL FROM:" + Path(message.getSender()) + (declare8BitMime ? " BODY=8BITMIME" : ""));
     for (const Poco::Net::MailRecipient& recipient : message.recipients())
@@ -223,6 +225,9 @@ void RelaySession::SendMail(const Poco::Net::MailMessage& message, bool declare8
         for (const std::string& command : commands)
             group += command + "\r\n";
         SendInTurn(group.data(), group.size());
+        if (m_recorder)
+            for (const std::string& command : commands)
+                m_recorder->Sent(command);
         for (std::size_t i = 0; i < commands.size(); ++i) {
             const bool isData = i + 1 == commands.size();
             const SmtpReply reply = ReadReply(!isData);
@@ -247,6 +252,8 @@ void RelaySession::SendMail(const Poco::Net::MailMessage& message, bool declare8
     const std::size_t terminator = data.size() - 3;  // ".\r\n", after the CRLF of the last line
     SendInTurn(data.data(), terminator);
     SendInTurn(data.data() + terminator, 3);
+    if (m_recorder)
+        m_recorder->Sent("the message (" + std::to_string(terminator) + " bytes) and the line \".\"");
     const SmtpReply reply = ReadReply();
     Require(IsPositiveCompletion(reply), "message refused", reply);
 }
@@ -271,6 +278,7 @@ void RelaySession::EndRefusedGroup(std::size_t repliesLeft)
 
 void RelaySession::Quit()
 {
+    Begin(SessionStep::Quit);
     try {
         if (m_greeted && !m_connection.IsBroken()) {
             // In turn or not: the session ends here either way, and its outcome is settled, so
@@ -279,9 +287,13 @@ void RelaySession::Quit()
             const std::string quit = "QUIT\r\n";
             m_connection.LimitDeadline(SessionClock::now());
             m_connection.Send(quit.data(), quit.size());
+            Note("QUIT sent; its reply is not waited for, since the outcome is settled");
             m_connection.DiscardArrivedInput();
+        } else {
+            Note("no QUIT: the connection has already failed");
         }
     } catch (...) {
+        Note("QUIT could not be sent: the connection has failed");
     }
     try {
         m_connection.Close();
@@ -289,10 +301,12 @@ void RelaySession::Quit()
     }
 }
 
-void RelaySession::SendCommand(const std::string& line)
+void RelaySession::SendCommand(const std::string& line, const std::string& shown)
 {
     const std::string command = line + "\r\n";
     SendInTurn(command.data(), command.size());
+    if (m_recorder)
+        m_recorder->Sent(shown.empty() ? line : shown);
 }
 
 void RelaySession::SendInTurn(const char* bytes, std::size_t size)
@@ -319,13 +333,27 @@ SmtpReply RelaySession::ReadReply(bool moreRepliesExpected)
             m_unparsed.append(buffer + taken, received - taken);
         }
     }
+    if (m_recorder)
+        m_recorder->Received(parser.Reply());
     if (!moreRepliesExpected && !m_unparsed.empty())
         throw Poco::Net::SMTPException("the relay sent more than the reply");
     return parser.Reply();
 }
 
-SmtpReply RelaySession::Exchange(const std::string& line)
+SmtpReply RelaySession::Exchange(const std::string& line, const std::string& shown)
 {
-    SendCommand(line);
+    SendCommand(line, shown);
     return ReadReply();
+}
+
+void RelaySession::Begin(SessionStep step)
+{
+    if (m_recorder)
+        m_recorder->Begin(step);
+}
+
+void RelaySession::Note(const std::string& text, std::vector<std::string> details)
+{
+    if (m_recorder)
+        m_recorder->Note(text, std::move(details));
 }

@@ -8,6 +8,7 @@
 
 #include "mail/relay_tls.h"
 #include "mail/secret_buffer.h"
+#include "mail/session_report.h"
 #include "mail/smtp_connection.h"
 #include "mail/smtp_reply.h"
 
@@ -19,12 +20,18 @@
 // nothing may follow it. So after the 220 to STARTTLS the connection turns to TLS with nothing of
 // the plain session left to be mistaken for TLS data.
 //
-// Every step throws Poco::Exception (Poco::Net::SMTPException for a refusal or a malformed reply)
-// when it fails; nothing but Quit() is tried after a failure.
+// Every step throws Poco::Exception (SmtpRefusal for a refusal, with the reply; other kinds of
+// Poco::Net::SMTPException for a malformed reply) when it fails; nothing but Quit() is tried after
+// a failure.
+//
+// With a recorder, each step begins there (SessionRecorder::Begin), and every command sent, every
+// reply received and what TLS brings are noted; a credential is noted by what it is, never by
+// its bytes or their Base64.
 class RelaySession {
 public:
     // `connected` must be connected to the relay; every wait ends by `deadline`.
-    RelaySession(const Poco::Net::StreamSocket& connected, SessionClock::time_point deadline);
+    RelaySession(const Poco::Net::StreamSocket& connected, SessionClock::time_point deadline,
+                 SessionRecorder* recorder = nullptr);
 
     // Reads the greeting; requires 2xx.
     void ReadGreeting();
@@ -67,17 +74,23 @@ public:
     void Quit();
 
 private:
-    void SendCommand(const std::string& line);
+    // `shown`, when not empty, is what the recorder notes in place of the line.
+    void SendCommand(const std::string& line, const std::string& shown = {});
     void SendInTurn(const char* bytes, std::size_t size);
     // One reply. With `moreRepliesExpected` (inside a group), bytes after it are kept for the
     // next reply; otherwise they are a fault.
     SmtpReply ReadReply(bool moreRepliesExpected = false);
-    SmtpReply Exchange(const std::string& line);
+    SmtpReply Exchange(const std::string& line, const std::string& shown = {});
+    // The TLS handshake on the connection, its outcome noted.
+    void Handshake(const RelayTlsContext& tls);
+    void Begin(SessionStep step);
+    void Note(const std::string& text, std::vector<std::string> details = {});
     // After a refusal inside a group: reads the `repliesLeft` replies still owed, and ends a DATA
     // that the relay accepted with an empty message. Never throws.
     void EndRefusedGroup(std::size_t repliesLeft);
 
     SmtpConnection m_connection;
+    SessionRecorder* m_recorder;
     bool m_greeted = false;
     // Bytes of the relay's that followed a reply inside a group of commands, not parsed yet.
     std::string m_unparsed;

@@ -1,5 +1,6 @@
 #include "mail/relay_tls.h"
 
+#include <ctime>
 #include <exception>
 
 #include <Poco/Exception.h>
@@ -49,6 +50,16 @@ void Require(int result, const char* what)
 // RelayTlsContext that made it is gone).
 struct Verification {
     std::string refusal;
+    X509* certificate = nullptr;  // the relay's, one reference held
+
+    ~Verification() { X509_free(certificate); }
+    void Keep(X509* shown)
+    {
+        if (shown && X509_up_ref(shown) == 1) {
+            X509_free(certificate);
+            certificate = shown;
+        }
+    }
 };
 
 void FreeVerification(void*, void* verification, CRYPTO_EX_DATA*, int, long, void*)
@@ -65,17 +76,70 @@ int VerificationIndex()
 }
 
 // "CN=relay.example.com,O=Example": control and non-ASCII bytes escaped, since the relay chose them.
-std::string SubjectOf(X509* certificate)
+std::string NameText(const X509_NAME* name)
 {
     BIO* text = BIO_new(BIO_s_mem());
     if (!text)
         return "?";
-    X509_NAME_print_ex(text, X509_get_subject_name(certificate), 0, XN_FLAG_RFC2253);
+    X509_NAME_print_ex(text, name, 0, XN_FLAG_RFC2253);
     char* data = nullptr;
     const long size = BIO_get_mem_data(text, &data);
-    std::string subject(data && size > 0 ? data : "", size > 0 ? static_cast<std::size_t>(size) : 0);
+    std::string printed(data && size > 0 ? data : "", size > 0 ? static_cast<std::size_t>(size) : 0);
     BIO_free(text);
-    return subject;
+    return printed;
+}
+
+std::string SubjectOf(const X509* certificate)
+{
+    return NameText(X509_get_subject_name(certificate));
+}
+
+// "2025-05-01 12:00:00 UTC"; "?" for a time that cannot be read.
+std::string TimeText(const ASN1_TIME* time)
+{
+    std::tm parts{};
+    char text[32];
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1 ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0)
+        return "?";
+    return text;
+}
+
+std::string BytesOf(const ASN1_STRING* string)
+{
+    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(string)),
+                       static_cast<std::size_t>(ASN1_STRING_length(string)));
+}
+
+// The DNS names and IP addresses of the certificate's subject alternative names, as "DNS:..." and
+// "IP:...", in their order; other kinds of name by their kind.
+std::vector<std::string> AlternativeNamesOf(const X509* certificate)
+{
+    std::vector<std::string> names;
+    auto* const all = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    if (!all)
+        return names;
+    for (int i = 0; i < sk_GENERAL_NAME_num(all); ++i) {
+        const GENERAL_NAME* const name = sk_GENERAL_NAME_value(all, i);
+        if (name->type == GEN_DNS) {
+            names.push_back("DNS:" + BytesOf(name->d.dNSName));
+        } else if (name->type == GEN_IPADD) {
+            const std::string bytes = BytesOf(name->d.iPAddress);
+            try {
+                names.push_back("IP:" + Poco::Net::IPAddress(bytes.data(), static_cast<poco_socklen_t>(bytes.size())).toString());
+            } catch (const Poco::Exception&) {
+                names.push_back("IP:(" + std::to_string(bytes.size()) + " bytes)");
+            }
+        } else if (name->type == GEN_EMAIL) {
+            names.push_back("email:" + BytesOf(name->d.rfc822Name));
+        } else if (name->type == GEN_URI) {
+            names.push_back("URI:" + BytesOf(name->d.uniformResourceIdentifier));
+        } else {
+            names.push_back("(a name of another kind)");
+        }
+    }
+    GENERAL_NAMES_free(all);
+    return names;
 }
 
 // Records why the chain is refused: `reason`, and which of its certificates it concerns.
@@ -114,6 +178,7 @@ int VerifyRelayChain(X509_STORE_CTX* store, void* argument)
     Verification& verification = *static_cast<Verification*>(argument);
     try {
         verification.refusal.clear();
+        verification.Keep(X509_STORE_CTX_get0_cert(store));
         if (X509_verify_cert(store) != 1) {
             const int error = X509_STORE_CTX_get_error(store);
             RecordRefusal(store, verification,
@@ -157,7 +222,46 @@ std::string WithoutTrailingDot(const std::string& host)
     return host;
 }
 
+const char* VersionName(int version)
+{
+    switch (version) {
+    case TLS1_3_VERSION: return "TLS 1.3";
+    case TLS1_2_VERSION: return "TLS 1.2";
+    case TLS1_1_VERSION: return "TLS 1.1";
+    case TLS1_VERSION: return "TLS 1.0";
+    }
+    return "an unknown TLS version";
+}
+
 }  // namespace
+
+RelayCertificate DescribeRelayCertificate(const X509* certificate)
+{
+    RelayCertificate described;
+    described.subject = SubjectOf(certificate);
+    described.issuer = NameText(X509_get_issuer_name(certificate));
+    described.names = AlternativeNamesOf(certificate);
+    described.validFrom = TimeText(X509_get0_notBefore(certificate));
+    described.validUntil = TimeText(X509_get0_notAfter(certificate));
+    return described;
+}
+
+RelayTlsSession DescribeTlsSession(Poco::Net::SecureStreamSocket& socket)
+{
+    RelayTlsSession described;
+    const Poco::Net::Session::Ptr session = socket.currentSession();
+    SSL_SESSION* const ssl = session ? session->sslSession() : nullptr;
+    if (!ssl)
+        return described;
+    described.version = VersionName(SSL_SESSION_get_protocol_version(ssl));
+    const SSL_CIPHER* const cipher = SSL_SESSION_get0_cipher(ssl);
+    described.cipher = cipher ? SSL_CIPHER_get_name(cipher) : "?";
+    if (X509* const peer = SSL_SESSION_get0_peer(ssl)) {
+        described.hasCertificate = true;
+        described.certificate = DescribeRelayCertificate(peer);
+    }
+    return described;
+}
 
 RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caFile, bool verify)
     : m_verify(verify)
@@ -230,4 +334,16 @@ std::string RelayTlsContext::CertificateRefusal() const
     const auto* verification = static_cast<const Verification*>(
         SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
     return verification ? verification->refusal : std::string();
+}
+
+bool RelayTlsContext::VerifiedCertificate(RelayCertificate& certificate) const
+{
+    if (!m_verify)
+        return false;
+    const auto* verification = static_cast<const Verification*>(
+        SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
+    if (!verification || !verification->certificate)
+        return false;
+    certificate = DescribeRelayCertificate(verification->certificate);
+    return true;
 }

@@ -3,8 +3,35 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <Poco/Net/Context.h>
+#include <Poco/Net/SecureStreamSocket.h>
+
+#include <openssl/x509.h>
+
+// A certificate of the relay's, for people. Every text is as the certificate holds it (the names
+// in RFC 2253 form, with control and non-ASCII bytes escaped by OpenSSL; the alternative names as
+// their bytes), chosen by the relay: escape it before showing it.
+struct RelayCertificate {
+    std::string subject;             // "CN=relay.example.com,O=Example"
+    std::string issuer;
+    std::vector<std::string> names;  // the subject alternative names: "DNS:relay.example.com", "IP:192.0.2.25"
+    std::string validFrom;           // "2025-05-01 12:00:00 UTC"
+    std::string validUntil;
+};
+
+RelayCertificate DescribeRelayCertificate(const X509* certificate);
+
+// What a TLS session with the relay is, once its handshake is done.
+struct RelayTlsSession {
+    std::string version;  // "TLS 1.3"
+    std::string cipher;   // OpenSSL's name of the suite: "TLS_AES_256_GCM_SHA384"
+    bool hasCertificate = false;
+    RelayCertificate certificate;
+};
+
+RelayTlsSession DescribeTlsSession(Poco::Net::SecureStreamSocket& socket);
 
 // One session's TLS configuration for the relay `host` (the name as configured, or an IP
 // address). One policy, whatever the OpenSSL build's defaults or configuration file say:
@@ -43,6 +70,10 @@ public:
     // which certificate of the chain it concerns ("certificate has expired (certificate at depth
     // 0: CN=relay.example.com)"). Empty when no certificate has been refused.
     std::string CertificateRefusal() const;
+
+    // The relay's certificate as the latest handshake made with this context showed it, refused
+    // or not; false when no certificate has been verified with it (as without `verify`).
+    bool VerifiedCertificate(RelayCertificate& certificate) const;
 
 private:
     Poco::Net::Context::Ptr m_context;

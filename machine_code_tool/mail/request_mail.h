@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mail/relay_settings.h"
+#include "mail/session_report.h"
 
 // Mails one licence request to the request mailbox through the configured relay. The body is the
 // request text in UTF-8; the subject carries the reseller name and the reply address, which also
@@ -13,6 +14,14 @@ int SendRequestMail(const std::u16string& requestText, const std::u16string& res
 // Connects to the configured relay, reads its greeting, logs in and quits. Returns 0 when all of
 // that succeeded, -1 otherwise.
 int ProbeMailServer();
+
+// The same two, reporting to `report` what they do: each step as it happens (report.observe),
+// and how the session ended (report.outcome: success, or the step that failed, the reason and the
+// relay's reply). The result, and all that goes over the network, is exactly that of the calls
+// without a report.
+int SendRequestMail(const std::u16string& requestText, const std::u16string& resellerName,
+                    const std::string& replyAddress, SessionReport& report);
+int ProbeMailServer(SessionReport& report);
 
 // The same two, through the relay that `relay` describes. Both:
 // - return -1 without opening a connection when there is no SMTP password (SmtpPassword: the
@@ -39,3 +48,6 @@ int ProbeMailServer();
 int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
                     const std::u16string& resellerName, const std::string& replyAddress);
 int ProbeMailServer(const RelaySettings& relay);
+int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
+                    const std::u16string& resellerName, const std::string& replyAddress, SessionReport& report);
+int ProbeMailServer(const RelaySettings& relay, SessionReport& report);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <Poco/Error.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SSLException.h>
@@ -11,8 +12,6 @@
 #include <Poco/Timespan.h>
 
 #include <openssl/err.h>
-
-#include "mail/relay_tls.h"
 
 namespace {
 
@@ -41,15 +40,26 @@ Poco::Timespan Until(SessionClock::time_point deadline)
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - SessionClock::now()));
 }
 
+void NoteIn(SessionRecorder* recorder, const std::string& text)
+{
+    if (recorder)
+        recorder->Note(text);
+}
+
 }  // namespace
 
 Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
-                                       SessionClock::time_point deadline)
+                                       SessionClock::time_point deadline, SessionRecorder* recorder)
 {
     if (addresses.empty())
         throw Poco::Net::HostNotFoundException("no address to connect to");
-    // Attempts under way; each closes when it is dropped, the one that wins excepted.
-    std::vector<Poco::Net::StreamSocket> pending;
+    // Attempts under way, with the address each goes to; each closes when it is dropped, the one
+    // that wins excepted.
+    struct Attempt {
+        Poco::Net::StreamSocket socket;
+        Poco::Net::SocketAddress address;
+    };
+    std::vector<Attempt> pending;
     std::string lastError = "no address answered";
     std::size_t next = 0;
     SessionClock::time_point nextStart = SessionClock::now();
@@ -58,12 +68,14 @@ Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
         if (now >= deadline)
             throw Poco::TimeoutException("no address answered within the bound");
         if (next < addresses.size() && (pending.empty() || now >= nextStart)) {
+            NoteIn(recorder, "trying " + addresses[next].toString());
             try {
                 Poco::Net::StreamSocket attempt;
                 attempt.connectNB(addresses[next]);
-                pending.push_back(attempt);
+                pending.push_back({attempt, addresses[next]});
             } catch (const Poco::Exception& e) {
                 lastError = e.displayText();  // failed at once: the next goes without a pause
+                NoteIn(recorder, addresses[next].toString() + ": " + lastError);
             }
             ++next;
             nextStart = now + kConnectionAttemptDelay;
@@ -75,27 +87,33 @@ Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
         const SessionClock::time_point wakeUp =
             next < addresses.size() && nextStart < deadline ? nextStart : deadline;
         Poco::Net::Socket::SocketList readable;
-        Poco::Net::Socket::SocketList writable(pending.begin(), pending.end());
-        Poco::Net::Socket::SocketList failed(pending.begin(), pending.end());
+        Poco::Net::Socket::SocketList writable;
+        for (const Attempt& attempt : pending)
+            writable.push_back(attempt.socket);
+        Poco::Net::Socket::SocketList failed(writable);
         Poco::Net::Socket::select(readable, writable, failed, Until(wakeUp));
         for (auto attempt = pending.begin(); attempt != pending.end();) {
-            const bool isWritable = std::find(writable.begin(), writable.end(), *attempt) != writable.end();
-            const bool isFailed = std::find(failed.begin(), failed.end(), *attempt) != failed.end();
+            const bool isWritable = std::find(writable.begin(), writable.end(), attempt->socket) != writable.end();
+            const bool isFailed = std::find(failed.begin(), failed.end(), attempt->socket) != failed.end();
             if (!isWritable && !isFailed) {
                 ++attempt;
                 continue;
             }
-            const int error = attempt->impl()->socketError();
+            const int error = attempt->socket.impl()->socketError();
             if (error == 0 && isWritable) {
-                Poco::Net::StreamSocket connected = *attempt;
+                Poco::Net::StreamSocket connected = attempt->socket;
                 connected.setBlocking(true);
                 // Every write is a whole command (or the whole rest of the message): nothing to
                 // gain from holding it back until the previous one is acknowledged.
                 connected.setNoDelay(true);
+                if (recorder)
+                    recorder->Note("connected to " + attempt->address.toString() + ", from " +
+                                   connected.address().toString());
                 return connected;
             }
-            lastError = "connect to " + attempt->address().toString() + " failed (error " +
-                        std::to_string(error) + ")";
+            lastError = "connect to " + attempt->address.toString() + " failed: " +
+                        Poco::Error::getMessage(error) + " (error " + std::to_string(error) + ")";
+            NoteIn(recorder, lastError);
             attempt = pending.erase(attempt);
             // A failed attempt makes room for the next address at once.
             nextStart = SessionClock::now();
@@ -264,6 +282,14 @@ void SmtpConnection::StartTls(const RelayTlsContext& tls)
             throw Poco::Net::CertificateValidationException("the relay's certificate is refused", refusal);
         throw;
     }
+}
+
+RelayTlsSession SmtpConnection::DescribeTls()
+{
+    if (!m_secure)
+        return {};
+    Poco::Net::SecureStreamSocket secure(m_socket);
+    return DescribeTlsSession(secure);
 }
 
 void SmtpConnection::DiscardArrivedInput()

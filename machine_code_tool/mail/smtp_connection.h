@@ -6,17 +6,18 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include "mail/relay_address.h"
+#include "mail/relay_tls.h"
+#include "mail/session_report.h"
 
 // Connects to one of the addresses, trying them in their order: when an attempt has neither
 // succeeded nor failed after a quarter of a second, the next address is tried alongside it, and
 // when one fails the next is tried at once (RFC 8305, section 5). So an address whose packets
 // vanish (a dead IPv6 path) holds up the next one only briefly. The first attempt to succeed wins;
 // the others are closed. Every attempt ends by `deadline`. Throws Poco::TimeoutException at the
-// deadline and Poco::Exception when every address has failed.
+// deadline and Poco::Exception when every address has failed. Each attempt, each failure and the
+// connection made are noted in `recorder` when there is one.
 Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
-                                       SessionClock::time_point deadline);
-
-class RelayTlsContext;
+                                       SessionClock::time_point deadline, SessionRecorder* recorder = nullptr);
 
 // A connected socket and the instant by which every wait on it ends. It starts plain; StartTls
 // turns it into a TLS connection, after which every byte goes through TLS.
@@ -52,6 +53,9 @@ public:
     // Poco::Net::CertificateValidationException, whose text carries the reason
     // (RelayTlsContext::CertificateRefusal).
     void StartTls(const RelayTlsContext& tls);
+
+    // The TLS session that StartTls set up; empty before.
+    RelayTlsSession DescribeTls();
 
     // Reads and drops what the peer has sent that is there to be read now, without waiting (at
     // most some kilobytes). Before a close: a socket closed with unread input resets the

@@ -42,9 +42,9 @@ SmtpPassword::SmtpPassword(const RelaySettings& relay, std::chrono::milliseconds
         m_source = PasswordSource::Environment;
     } else {
         const Clock::time_point start = Clock::now();
-        const bool answers = CredentialStoreAnswers(std::min(kStoreAnswerBound, bound));
+        m_storeAnswered = CredentialStoreAnswers(std::min(kStoreAnswerBound, bound));
         m_timeToReachStore = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        if (answers && ReadStoredPassword(CredentialKeyFor(relay), keep))
+        if (m_storeAnswered && ReadStoredPassword(CredentialKeyFor(relay), keep))
             m_source = PasswordSource::CredentialStore;
     }
     // A password that cannot be told (malformed UTF-16) or is empty is no password.

@@ -38,11 +38,15 @@ public:
     // had the password). A session counts it against its bound; the lookup proper it does not,
     // since that may be the user's time at an unlock prompt.
     std::chrono::milliseconds TimeToReachStore() const { return m_timeToReachStore; }
+    // Whether the credential store answered when it was asked (false when the environment had
+    // the password, and the store was not asked).
+    bool StoreAnswered() const { return m_storeAnswered; }
 
 private:
     std::unique_ptr<SecretBuffer> m_bytes;
     PasswordSource m_source = PasswordSource::None;
     std::chrono::milliseconds m_timeToReachStore{0};
+    bool m_storeAnswered = false;
 };
 
 // Where the password for `relay` comes from now (looked up as for a probe, and wiped at once).

@@ -4,6 +4,15 @@
 
 namespace {
 
+// The reply's lines, one after the other, as a refusal's text carries them.
+std::string Joined(const SmtpReply& reply)
+{
+    std::string text;
+    for (const std::string& line : reply.lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -39,6 +48,11 @@ std::vector<std::string> Words(const std::string& text)
 }
 
 }  // namespace
+
+SmtpRefusal::SmtpRefusal(const std::string& refused, const SmtpReply& reply)
+    : Poco::Net::SMTPException(refused, Joined(reply), reply.code), m_refused(refused), m_reply(reply)
+{
+}
 
 std::size_t SmtpReplyParser::Take(const char* bytes, std::size_t size)
 {

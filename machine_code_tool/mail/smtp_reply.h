@@ -5,10 +5,28 @@
 #include <string>
 #include <vector>
 
+#include <Poco/Net/NetException.h>
+
 struct SmtpReply {
     int code = 0;
     // The text of each line after its code and separator, without the line end.
     std::vector<std::string> lines;
+};
+
+// The relay refused a step: what was refused ("LOGIN: credentials refused"), and the reply that
+// refused it, which travels with the failure for whoever reports it.
+class SmtpRefusal : public Poco::Net::SMTPException {
+public:
+    SmtpRefusal(const std::string& refused, const SmtpReply& reply);
+    const std::string& Refused() const { return m_refused; }
+    const SmtpReply& Reply() const { return m_reply; }
+
+    Poco::Exception* clone() const override { return new SmtpRefusal(*this); }
+    void rethrow() const override { throw *this; }
+
+private:
+    std::string m_refused;
+    SmtpReply m_reply;
 };
 
 // No relay needs more for a greeting or an EHLO reply; a reply beyond either limit is an attack

@@ -6,12 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "machine_id/base64.h"
+#include "common/base64.h"
 #include "support/program_run.h"
 #include "support/smtp_server_process.h"
 
@@ -195,7 +196,7 @@ TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
     const ProgramRun help = RunMachineCode({"--help"});
     ASSERT_EQ(help.m_status, 0) << help.m_err;
     for (const char* part : {"explain CODE [CODE2]", "--product-version", "--reply-to", "--output FILE", "--qr",
-                             "--send", "--copy", "* Swipe print", "domestic OS client", "Exit status:"})
+                             "--send", "--copy", "check-relay", "* Swipe print", "domestic OS client", "Exit status:"})
         EXPECT_NE(help.m_out.find(part), std::string::npos) << part;
     const ProgramRun version = RunMachineCode({"--version"});
     EXPECT_EQ(version.m_status, 0);
@@ -351,12 +352,69 @@ TEST(Request, SendMailsTheRequestOrSaysSendError)
         SmtpServerProcess refusing(kRelayUser, kRelayPassword, RelayPort(), true);
         const ProgramRun run = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}, "zh"), password);
         EXPECT_EQ(run.m_status, 4);
-        EXPECT_EQ(run.m_err, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81\n");  // 无法发送
+        EXPECT_EQ(run.m_err, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81\n"  // 无法发送
+                             "machine-code: the message failed: message refused; the relay's reply: 554 5.6.0 Message refused\n");
     }
-    // No relay at all.
+    // No relay at all: the window's message, then the step that failed and why.
     const ProgramRun none = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}), password);
     EXPECT_EQ(none.m_status, 4);
-    EXPECT_EQ(none.m_err, "Send error\n");
+    EXPECT_EQ(none.m_err.rfind("Send error\nmachine-code: the connection failed: ", 0), 0u) << none.m_err;
+}
+
+std::string Base64Text(const std::string& text)
+{
+    return Base64Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+// check-relay runs the window's probe and prints what it does; its last line says what the window
+// does with "Send", and the exit status agrees. The password is never printed, nor its Base64.
+TEST(CheckRelay, PrintsEachStepAndWhatTheWindowDoes)
+{
+    const struct {
+        const char* what;
+        bool relayRuns;
+        const char* password;  // nullptr: the variable is not set
+        int status;
+        std::vector<std::string> shown;  // in the output, in this order
+    } cases[] = {
+        {"the login accepted", true, kRelayPassword, 0,
+         {"Checking the relay as the window does when it opens: 127.0.0.1 port ",
+          "password  from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD", "connect   connected to 127.0.0.1:",
+          "greeting  < 220 ", "EHLO      > EHLO ", "< 250", "login     LOGIN offered (AUTH ", "> AUTH LOGIN with the user name " + std::string(kRelayUser),
+          "> the password (not shown)", "< 235 ", "QUIT      QUIT sent", "\"Send\" enabled: the relay accepted the login.\n"}},
+        {"the password refused", true, "not-the-password", 5,
+         {"> the password (not shown)", "< 535 ",
+          "\"Send\" disabled: the login failed: LOGIN: credentials refused; the relay's reply: 535 "}},
+        {"no relay listening", false, kRelayPassword, 5,
+         {"connect   trying 127.0.0.1:", "\"Send\" disabled: the connection failed: "}},
+        {"no password", true, nullptr, 5,
+         {"\"Send\" disabled: the password lookup failed: no password: the environment variable "
+          "MACHINE_CODE_TOOL_SMTP_PASSWORD is not set (or empty), and "}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<SmtpServerProcess> relay;
+        if (c.relayRuns)
+            relay = std::make_unique<SmtpServerProcess>(kRelayUser, kRelayPassword, RelayPort());
+        std::map<std::string, std::string> environment;
+        if (c.password != nullptr)
+            environment["MACHINE_CODE_TOOL_SMTP_PASSWORD"] = c.password;
+        const ProgramRun run = RunMachineCode({"check-relay"}, environment);
+        EXPECT_EQ(run.m_status, c.status) << c.what << ":\n" << run.m_out << run.m_err;
+        std::size_t at = 0;
+        for (const std::string& part : c.shown) {
+            const std::size_t found = run.m_out.find(part, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": \"" << part << "\" missing or out of order in:\n"
+                                                << run.m_out;
+            if (found != std::string::npos)
+                at = found + part.size();
+        }
+        EXPECT_EQ(run.m_out.substr(run.m_out.rfind('\n', run.m_out.size() - 2) + 1).rfind("\"Send\" ", 0), 0u)
+            << c.what << ": the last line is not what the window does:\n" << run.m_out;
+        for (const std::string& secret : {std::string(kRelayPassword), Base64Text(kRelayPassword),
+                                          std::string("not-the-password"), Base64Text("not-the-password")})
+            EXPECT_EQ((run.m_out + run.m_err).find(secret), std::string::npos) << c.what << ": " << secret << " shown";
+    }
+    EXPECT_EQ(RunMachineCode({"check-relay", "extra"}).m_status, 2);
 }
 
 TEST(Request, CopyWithoutADisplaySaysSo)

@@ -26,6 +26,7 @@
 
 #include "common/settings.h"
 #include "mail/request_mail.h"
+#include "mail/session_report.h"
 #include "support/mail_fixtures.h"
 #include "support/peak_memory.h"
 #include "support/scripted_relay.h"
@@ -71,6 +72,14 @@ int RunOnce(Road road, const RelaySettings& relay, const std::string& replyAddre
         return ProbeMailServer(relay);
     return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller",
                            replyAddress);
+}
+
+int RunOnce(Road road, const RelaySettings& relay, SessionReport& report)
+{
+    if (road == Road::Probe)
+        return ProbeMailServer(relay, report);
+    return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller", "buyer@example.com",
+                           report);
 }
 
 std::string Base64Of(const std::string& text)
@@ -318,6 +327,80 @@ const SessionRow kSessionRows[] = {
     {"ResetAfterGreeting", kBoth, Target::Relay, {{S::Ehlo, Reset()}}, Quit::Unobservable},
 };
 
+// The step of the session that a scripted reaction answers.
+SessionStep StepOf(RelayStep step)
+{
+    switch (step) {
+    case S::Greeting: return SessionStep::Greeting;
+    case S::Ehlo:
+    case S::Helo: return SessionStep::Ehlo;
+    case S::StartTls: return SessionStep::StartTls;
+    case S::AuthLogin:
+    case S::FirstCredential:
+    case S::SecondCredential: return SessionStep::Login;
+    case S::Quit: return SessionStep::Quit;
+    default: return SessionStep::Message;
+    }
+}
+
+// The step that a row's session fails at, as the report names it: that of the relay's first
+// scripted reaction, except where the relay answers EHLO without offering LOGIN, which fails the
+// login.
+SessionStep ExpectedFailedStep(const SessionRow& row)
+{
+    switch (row.target) {
+    case Target::RefusingPort: return SessionStep::Connect;
+    case Target::UnresolvableHost:
+    case Target::SilentResolver: return SessionStep::LookUp;
+    default: break;
+    }
+    const std::string name = row.name;
+    if (name == "EhloRefusedHeloAccepted" || name == "NoAuthLine" || name == "OnlyOtherMechanisms" ||
+        name == "LoginOnlyAsSubstring")
+        return SessionStep::Login;
+    return row.reactions.empty() ? SessionStep::Greeting : StepOf(row.reactions.front().first);
+}
+
+// The code of the refusal that fails the row's session, when its last scripted reaction is one:
+// a whole, well-formed 4xx or 5xx reply at the failing step. 0 otherwise (silence, a cut or
+// malformed reply, a reply that is wrong only where it comes; replies ahead of their commands,
+// which fail the session before the refusal is read).
+int ExpectedRefusalCode(const SessionRow& row)
+{
+    if (row.reactions.empty() || std::string(row.name) == "RepliesBeforeTheCommands")
+        return 0;
+    const auto& [step, reaction] = row.reactions.back();
+    const std::string& bytes = reaction.bytes;
+    if (reaction.kind != RelayReaction::Kind::Reply || StepOf(step) != ExpectedFailedStep(row) || bytes.size() < 4 ||
+        (bytes[0] != '4' && bytes[0] != '5'))
+        return 0;
+    // Every line with the same code and a separator.
+    for (std::size_t line = 0; line < bytes.size(); line = bytes.find('\n', line) + 1) {
+        if (bytes.compare(line, 3, bytes, 0, 3) != 0 || (bytes[line + 3] != ' ' && bytes[line + 3] != '-'))
+            return 0;
+        if (bytes.find('\n', line) == std::string::npos)
+            break;
+    }
+    return std::atoi(bytes.substr(0, 3).c_str());
+}
+
+// Everything of a report that is shown to people, as one text.
+std::string ShownText(const std::vector<SessionEvent>& events, const SessionOutcome& outcome)
+{
+    std::string text;
+    for (const SessionEvent& event : events) {
+        text += event.text + "\n";
+        for (const std::string& detail : event.details)
+            text += detail + "\n";
+        for (const std::string& line : event.reply.lines)
+            text += line + "\n";
+    }
+    text += outcome.reason + "\n";
+    for (const std::string& line : outcome.reply.lines)
+        text += line + "\n";
+    return text;
+}
+
 // What a normal session adds to the peak memory of this process is well below this; a reply
 // read without limits adds that much within milliseconds.
 constexpr long kPeakMemorySlackKiB = 4 * 1024;
@@ -361,10 +444,31 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
 
         const long peakBefore = PeakResidentKiB();
         const Clock::time_point start = Clock::now();
-        const int result = RunOnce(road, settings);
+        SessionReport report;
+        std::vector<SessionEvent> events;
+        report.observe = [&events](const SessionEvent& event) { events.push_back(event); };
+        const int result = RunOnce(road, settings, report);
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         const long peakGrowth = PeakResidentKiB() - peakBefore;
         const RelayTranscript transcript = relay.Finish();
+
+        // What the command-line check prints: the step that failed and the relay's refusal, and
+        // never the password or its Base64.
+        const SessionOutcome& outcome = report.outcome;
+        const std::string shown = ShownText(events, outcome);
+        EXPECT_EQ(outcome.succeeded, row.result == 0) << row.name << " (" << Name(road) << "): " << outcome.reason;
+        if (row.result != 0) {
+            EXPECT_EQ(SessionStepName(outcome.step), std::string(SessionStepName(ExpectedFailedStep(row))))
+                << row.name << " (" << Name(road) << "): " << outcome.reason;
+            EXPECT_FALSE(outcome.reason.empty()) << row.name << " (" << Name(road) << ")";
+            const int code = ExpectedRefusalCode(row);
+            if (code != 0)
+                EXPECT_TRUE(outcome.hasReply && outcome.reply.code == code)
+                    << row.name << " (" << Name(road) << "): the relay's " << code << " is not in the outcome ("
+                    << outcome.reason << ")";
+        }
+        EXPECT_EQ(shown.find(kPassword), std::string::npos) << row.name << " (" << Name(road) << ")";
+        EXPECT_EQ(shown.find(Base64Of(kPassword)), std::string::npos) << row.name << " (" << Name(road) << ")";
 
         EXPECT_EQ(result, row.result) << row.name << " (" << Name(road) << "): expected " << row.result
                                       << ", got " << result << "\nrelay saw: " << transcript.Dump();

@@ -26,6 +26,7 @@
 #include "mail/relay_address.h"
 #include "mail/relay_tls.h"
 #include "mail/request_mail.h"
+#include "mail/session_report.h"
 #include "mail/smtp_connection.h"
 #include "platform/trust_store.h"
 #include "support/mail_fixtures.h"
@@ -587,6 +588,38 @@ TEST_P(CertificateRefusal, TravelsWithTheFailure)
         EXPECT_EQ(failure, "");
     } else {
         EXPECT_TRUE(Contains(failure, row.reason)) << "expected \"" << row.reason << "\" in: " << failure;
+    }
+
+    // A probe's report of the same relay: the TLS step with the reason, and the certificate shown
+    // (subject first), refused or not.
+    try {
+        SmtpServerProcess& server = ServerFor(row.server);
+        const CaInStores stores(row.stores, server.CaFile());
+        const PasswordInEnvironment password(kPassword.c_str());
+        SessionReport report;
+        std::string shown;
+        report.observe = [&shown](const SessionEvent& event) {
+            shown += event.text + "\n";
+            for (const std::string& detail : event.details)
+                shown += detail + "\n";
+        };
+        const int result =
+            ProbeMailServer(RelayAt(kRelayName, server.Port(), RelayTls::Implicit, server.CaFile(), kServerBound), report);
+        const SessionOutcome& outcome = report.outcome;
+        EXPECT_TRUE(Contains(shown, "subject  ")) << "no certificate in the report:\n" << shown;
+        if (row.reason.empty()) {
+            EXPECT_EQ(result, 0) << outcome.reason;
+            EXPECT_TRUE(Contains(shown, "the certificate is verified")) << shown;
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(SessionStepName(outcome.step), std::string(SessionStepName(SessionStep::Tls))) << outcome.reason;
+            EXPECT_TRUE(Contains(outcome.reason, row.reason))
+                << "expected \"" << row.reason << "\" in the outcome: " << outcome.reason;
+        }
+        EXPECT_FALSE(Contains(shown + outcome.reason, kPassword)) << shown;
+        EXPECT_FALSE(Contains(shown + outcome.reason, Base64(kPassword))) << shown;
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/form_file.h"
 #include "cli/qr_code.h"
+#include "cli/relay_report.h"
 #include "cli/request_options.h"
 #include "text/text_catalogue.h"
 
@@ -133,6 +134,33 @@ TEST(DrawQrCode, HalfBlocksInBlackAndWhiteWithAQuietZone)
         full += "\xE2\x96\x88";
     EXPECT_EQ(lines[0], "\x1b[40;97m" + full + "\x1b[0m");
     EXPECT_FALSE(DrawQrCode(std::string(3000, 'x'), drawing, columns)) << "more than one code holds";
+}
+
+// The relay chooses the bytes of its replies: a terminal control sequence in one is shown, not
+// obeyed. The lines of a reply keep their codes and separators, under one step column.
+TEST(RelayReport, EventsAsTimedLinesWithTheRelaysBytesEscaped)
+{
+    SessionEvent reply;
+    reply.step = SessionStep::Ehlo;
+    reply.kind = SessionEvent::Kind::Received;
+    reply.reply.code = 250;
+    reply.reply.lines = {"relay.test \x1b]0;owned\x07", "AUTH LOGIN"};
+    EXPECT_EQ(FormatSessionEvent(reply, std::chrono::milliseconds(12)),
+              "    12 ms  EHLO      < 250-relay.test \\x1B]0;owned\\x07\n"
+              "                     < 250 AUTH LOGIN\n");
+
+    SessionOutcome refused;
+    refused.step = SessionStep::Login;
+    refused.reason = "LOGIN: credentials refused";
+    refused.hasReply = true;
+    refused.reply.code = 535;
+    refused.reply.lines = {"5.7.8 Authentication", "credentials invalid"};
+    EXPECT_EQ(DescribeWindowsSend(refused),
+              "\"Send\" disabled: the login failed: LOGIN: credentials refused; the relay's reply: 535 5.7.8 "
+              "Authentication credentials invalid\n");
+    SessionOutcome accepted;
+    accepted.succeeded = true;
+    EXPECT_EQ(DescribeWindowsSend(accepted), "\"Send\" enabled: the relay accepted the login.\n");
 }
 
 }  // namespace

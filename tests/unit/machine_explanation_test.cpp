@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/explain_report.h"
-#include "machine_id/base64.h"
+#include "common/base64.h"
 #include "machine_id/identifier_text.h"
 #include "machine_id/machine_explanation.h"
 #include "machine_id/machine_string.h"

@@ -1,0 +1,108 @@
+#include "cli/relay_report.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/explain_report.h"
+
+namespace {
+
+// The step column of the check: short, and as wide as the widest.
+const char* StepLabel(SessionStep step)
+{
+    switch (step) {
+    case SessionStep::Password: return "password";
+    case SessionStep::LookUp: return "lookup";
+    case SessionStep::Connect: return "connect";
+    case SessionStep::Tls: return "TLS";
+    case SessionStep::Greeting: return "greeting";
+    case SessionStep::Ehlo: return "EHLO";
+    case SessionStep::StartTls: return "STARTTLS";
+    case SessionStep::Login: return "login";
+    case SessionStep::Message: return "message";
+    case SessionStep::Quit: return "QUIT";
+    }
+    return "?";
+}
+
+constexpr std::size_t kStepWidth = 10;
+
+// A reply's lines as they came: "250-first", "250 last".
+std::vector<std::string> ReplyLines(const SmtpReply& reply)
+{
+    std::vector<std::string> lines;
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d", reply.code);
+    for (std::size_t i = 0; i < reply.lines.size(); ++i)
+        lines.push_back(code + std::string(i + 1 < reply.lines.size() ? "-" : " ") + reply.lines[i]);
+    if (lines.empty())
+        lines.push_back(code);
+    return lines;
+}
+
+// The reply in one line: its code, then its lines.
+std::string ReplyInOneLine(const SmtpReply& reply)
+{
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d", reply.code);
+    std::string text = code;
+    for (const std::string& line : reply.lines)
+        text += line.empty() ? "" : " " + line;
+    return text;
+}
+
+}  // namespace
+
+std::string DescribeRelayCheck(const RelaySettings& relay, const std::string& tlsSetting)
+{
+    std::string text = "Checking the relay as the window does when it opens: " + Printable(relay.host) + " port " +
+                       std::to_string(relay.port) + ", TLS " + Printable(tlsSetting);
+    if (!relay.caFile.empty())
+        text += " (certificate authorities of " + Printable(relay.caFile) + ")";
+    return text + ", user " + Printable(relay.licensingMailbox) + ", within " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(relay.probeBound).count()) + " s\n";
+}
+
+std::string FormatSessionEvent(const SessionEvent& event, std::chrono::milliseconds elapsed)
+{
+    std::vector<std::string> lines;
+    switch (event.kind) {
+    case SessionEvent::Kind::Note:
+        lines.push_back(Printable(event.text));
+        for (const std::string& detail : event.details)
+            lines.push_back("  " + Printable(detail));
+        break;
+    case SessionEvent::Kind::Sent:
+        lines.push_back("> " + Printable(event.text));
+        break;
+    case SessionEvent::Kind::Received:
+        for (const std::string& line : ReplyLines(event.reply))
+            lines.push_back("< " + Printable(line));
+        break;
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "%6lld ms  ", static_cast<long long>(elapsed.count()));
+    std::string step = StepLabel(event.step);
+    step.resize(kStepWidth, ' ');
+    const std::string head = time + step;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? head : std::string(head.size(), ' ')) + lines[i] + "\n";
+    return text;
+}
+
+std::string DescribeSessionFailure(const SessionOutcome& outcome)
+{
+    std::string text = std::string("the ") + SessionStepName(outcome.step) + " failed: " +
+                       Printable(outcome.reason.empty() ? std::string("an unexpected failure") : outcome.reason);
+    if (outcome.hasReply)
+        text += "; the relay's reply: " + Printable(ReplyInOneLine(outcome.reply));
+    return text;
+}
+
+std::string DescribeWindowsSend(const SessionOutcome& outcome)
+{
+    if (outcome.succeeded)
+        return "\"Send\" enabled: the relay accepted the login.\n";
+    return "\"Send\" disabled: " + DescribeSessionFailure(outcome) + "\n";
+}

@@ -1,0 +1,27 @@
+// The text of `machine-code check-relay`, and of a failed `request --send`: what a session with the
+// relay did, step by step, and why it failed. English, for administrators; every byte that comes
+// from the relay (its replies, its certificate's names) is shown escaped where it is not
+// printable text.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "mail/relay_settings.h"
+#include "mail/session_report.h"
+
+// The first line: which relay, as the build describes it, is checked, and how.
+std::string DescribeRelayCheck(const RelaySettings& relay, const std::string& tlsSetting);
+
+// One event, `elapsed` after the check began, as one or more lines:
+//     "   12 ms  EHLO      > EHLO [192.0.2.10]"
+//     "   13 ms  EHLO      < 250-relay.example.com"
+//     "                    < 250 AUTH PLAIN LOGIN"
+std::string FormatSessionEvent(const SessionEvent& event, std::chrono::milliseconds elapsed);
+
+// Why a session failed, in one line: "the login failed: LOGIN: credentials refused; the relay's
+// reply: 535 5.7.8 Authentication credentials invalid".
+std::string DescribeSessionFailure(const SessionOutcome& outcome);
+
+// The last line of the check: what the window does with "Send", and why.
+std::string DescribeWindowsSend(const SessionOutcome& outcome);
