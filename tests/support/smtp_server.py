@@ -18,11 +18,14 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
                                line ends exactly as they came (CRLF), the final CRLF included;
                    DIR/N.body  the body as Python's email parser decodes it by its
                                Content-Transfer-Encoding (base64 decoded, 8bit as it came);
-                   DIR/N.json  {"mail_from": str, "rcpt_tos": [str], "login": str,
-                                "header_names": [str] in order,
-                                "subject": str, decoded with email.header}.
-                 N.json is written after N.eml and N.body, each to a temporary name and then
-                 renamed, so a reader that sees N.json sees all three complete.
+                   DIR/N.summary  UTF-8 lines "<field> <value>": "mail_from", "rcpt_to"
+                               (one line per recipient), "login", "header" (one line per
+                               header name, in order) and "subject" (decoded with
+                               email.header; no line when the mail has none); in a value a
+                               backslash is written as two, a line feed as a backslash and
+                               "n", a carriage return as a backslash and "r".
+                 N.summary is written after N.eml and N.body, each to a temporary name and
+                 then renamed, so a reader that sees N.summary sees all three complete.
                  DIR/events.log gets one line per event, in order: "<peer port> connect",
                  "... auth-ok <user>", "... auth-fail <user>", "... message N",
                  "... refused", "... quit", "... disconnect", and with --tls
@@ -73,7 +76,6 @@ import asyncio
 import email.header
 import email.parser
 import email.policy
-import json
 import os
 import secrets
 import signal
@@ -91,6 +93,11 @@ def write_atomically(path, data):
     with open(temporary, "wb") as f:
         f.write(data)
     os.replace(temporary, path)
+
+
+def escape_value(value):
+    # One value per line: the line ends of a value (a decoded subject may hold them) are escaped.
+    return value.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
 
 
 def decode_subject(raw_value):
@@ -235,18 +242,17 @@ class Mailbox:
         login = ""
         if session.auth_data is not None and isinstance(session.auth_data, LoginPassword):
             login = session.auth_data.login.decode(errors="replace")
-        summary = {
-            "mail_from": envelope.mail_from,
-            "rcpt_tos": list(envelope.rcpt_tos),
-            "login": login,
-            "header_names": list(parsed.keys()),
-            "subject": decode_subject(parsed["Subject"]) if parsed["Subject"] is not None else None,
-        }
+        summary = [("mail_from", envelope.mail_from)]
+        summary += [("rcpt_to", recipient) for recipient in envelope.rcpt_tos]
+        summary.append(("login", login))
+        summary += [("header", name) for name in parsed.keys()]
+        if parsed["Subject"] is not None:
+            summary.append(("subject", decode_subject(parsed["Subject"])))
         write_atomically(os.path.join(self.maildir, name + ".eml"), raw)
         write_atomically(os.path.join(self.maildir, name + ".body"),
                          parsed.get_payload(decode=True) or b"")
-        write_atomically(os.path.join(self.maildir, name + ".json"),
-                         json.dumps(summary, ensure_ascii=False, indent=1).encode())
+        write_atomically(os.path.join(self.maildir, name + ".summary"),
+                         "".join(f"{field} {escape_value(value)}\n" for field, value in summary).encode())
         self.event(session, "message " + name)
         return "250 OK"
 

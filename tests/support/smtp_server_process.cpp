@@ -9,10 +9,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <Poco/JSON/Array.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,9 +23,45 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ToString(const Poco::Dynamic::Var& value)
+// A value of a summary line, with the server's escapes undone (\\, \n, \r).
+std::string UnescapeValue(const std::string& value)
 {
-    return value.isEmpty() ? std::string() : value.convert<std::string>();
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char escaped = value[++i];
+        text += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
+    }
+    return text;
+}
+
+// N.summary, one "<field> <value>" per line.
+void ReadSummary(const std::string& path, ReceivedMail& mail)
+{
+    std::istringstream lines(ReadFile(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            throw std::runtime_error("malformed line in " + path + ": " + line);
+        const std::string field = line.substr(0, space);
+        const std::string value = UnescapeValue(line.substr(space + 1));
+        if (field == "mail_from")
+            mail.mailFrom = value;
+        else if (field == "rcpt_to")
+            mail.rcptTos.push_back(value);
+        else if (field == "login")
+            mail.login = value;
+        else if (field == "header")
+            mail.headerNames.push_back(value);
+        else if (field == "subject")
+            mail.subject = value;
+        else
+            throw std::runtime_error("unknown field in " + path + ": " + field);
+    }
 }
 
 }  // namespace
@@ -128,25 +160,16 @@ std::vector<ReceivedMail> SmtpServerProcess::Mails() const
     const fs::path mailDir = fs::u8path(LocalPath(m_mailDir));
     if (fs::exists(mailDir))
         for (const auto& entry : fs::directory_iterator(mailDir))
-            if (entry.path().extension() == ".json")
+            if (entry.path().extension() == ".summary")
                 summaries.push_back(entry.path());
     std::sort(summaries.begin(), summaries.end());
 
     std::vector<ReceivedMail> mails;
     for (const fs::path& summary : summaries) {
-        const auto object = Poco::JSON::Parser()
-                                .parse(ReadFile(summary.u8string()))
-                                .extract<Poco::JSON::Object::Ptr>();
         ReceivedMail mail;
+        ReadSummary(summary.u8string(), mail);
         mail.raw = ReadFile(fs::path(summary).replace_extension(".eml").u8string());
         mail.body = ReadFile(fs::path(summary).replace_extension(".body").u8string());
-        mail.mailFrom = ToString(object->get("mail_from"));
-        mail.login = ToString(object->get("login"));
-        mail.subject = ToString(object->get("subject"));
-        for (const auto& value : *object->getArray("rcpt_tos"))
-            mail.rcptTos.push_back(ToString(value));
-        for (const auto& value : *object->getArray("header_names"))
-            mail.headerNames.push_back(ToString(value));
         mails.push_back(std::move(mail));
     }
     return mails;
