@@ -15,87 +15,82 @@ the relay only that long after it accepted the client.
 
 Bytes keep their order; nothing else about them changes. SIGTERM or SIGINT stops the proxy, and
 so does the end of the process that started it.
+
+Each direction of a connection has a reading and a delivering thread, and the deliverer waits
+until a chunk is due by sleeping and then spinning for the last moment: an event loop's timers
+(asyncio's epoll wait is rounded up to whole milliseconds) and a plain sleep's wake-up latency
+would hold each chunk longer than asked, which adds up over the dozen legs of a session and shows
+in the bench as a fraction of a round trip that the program does not spend.
 """
 
 import argparse
-import asyncio
 import os
+import queue
 import signal
+import socket
 import sys
+import threading
+import time
 
 
-async def pump(reader, writer, delay):
-    """Copies reader to writer, each chunk delay seconds after it arrived."""
-    loop = asyncio.get_running_loop()
-    queue = asyncio.Queue()
+# A sleep overshoots its time by the scheduler's wake-up latency (a tenth of a millisecond or more
+# on a virtual machine); the last stretch is waited for by spinning instead.
+SPIN = 0.0015
 
-    async def deliver():
+
+def wait_until(due):
+    wait = due - time.monotonic() - SPIN
+    if wait > 0:
+        time.sleep(wait)
+    while time.monotonic() < due:
+        pass
+
+
+def pump(source, target, delay):
+    """Copies source to target, each chunk delay seconds after it arrived; then ends target's
+    sending side."""
+    chunks = queue.Queue()
+
+    def deliver():
         while True:
-            due, data = await queue.get()
-            wait = due - loop.time()
-            if wait > 0:
-                await asyncio.sleep(wait)
-            if data is None:
-                try:
-                    writer.write_eof()
-                except (OSError, RuntimeError):
-                    pass
-                return
-            writer.write(data)
+            due, data = chunks.get()
+            wait_until(due)
             try:
-                await writer.drain()
+                if data is None:
+                    target.shutdown(socket.SHUT_WR)
+                    return
+                target.sendall(data)
             except OSError:
                 return
 
-    sender = asyncio.create_task(deliver())
-    try:
-        while True:
-            data = await reader.read(65536)
-            queue.put_nowait((loop.time() + delay, data or None))
-            if not data:
-                break
-    except OSError:
-        queue.put_nowait((loop.time() + delay, None))
-    await sender
-
-
-async def serve(args):
-    delay = args.delay_ms / 1000.0
-
-    async def handle(client_reader, client_writer):
-        await asyncio.sleep(2 * delay)
+    deliverer = threading.Thread(target=deliver, daemon=True)
+    deliverer.start()
+    while True:
         try:
-            relay_reader, relay_writer = await asyncio.open_connection("127.0.0.1", args.target_port)
+            data = source.recv(65536)
         except OSError:
-            client_writer.close()
-            return
-        await asyncio.gather(pump(client_reader, relay_writer, delay),
-                             pump(relay_reader, client_writer, delay))
-        for writer in (client_writer, relay_writer):
-            writer.close()
-
-    server = await asyncio.start_server(handle, host="127.0.0.1", port=args.port)
-    port = server.sockets[0].getsockname()[1]
-    if args.ready_file:
-        temporary = args.ready_file + ".tmp"
-        with open(temporary, "w") as f:
-            f.write(f"{port}\n")
-        os.replace(temporary, args.ready_file)
-    print(f"ready {port}", flush=True)
-
-    loop = asyncio.get_running_loop()
-    stopped = asyncio.Event()
-    for signum in (signal.SIGTERM, signal.SIGINT):
-        loop.add_signal_handler(signum, stopped.set)
-    parent = os.getppid()
-    while not stopped.is_set():
-        if os.getppid() != parent:
+            data = b""
+        chunks.put((time.monotonic() + delay, data or None))
+        if not data:
             break
+    deliverer.join()
+
+
+def handle(client, target_port, delay):
+    accepted = time.monotonic()
+    with client:
+        wait_until(accepted + 2 * delay)
         try:
-            await asyncio.wait_for(stopped.wait(), 0.2)
-        except asyncio.TimeoutError:
-            pass
-    server.close()
+            relay = socket.create_connection(("127.0.0.1", target_port))
+        except OSError:
+            return
+        with relay:
+            for s in (client, relay):
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            upstream = threading.Thread(target=pump, args=(client, relay, delay), daemon=True)
+            upstream.start()
+            pump(relay, client, delay)
+            upstream.join()
 
 
 def main():
@@ -104,7 +99,39 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--delay-ms", type=float, default=50)
     parser.add_argument("--ready-file")
-    asyncio.run(serve(parser.parse_args()))
+    args = parser.parse_args()
+    delay = args.delay_ms / 1000.0
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.port))
+    listener.listen(16)
+    port = listener.getsockname()[1]
+
+    def accept():
+        while True:
+            try:
+                client, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=handle, args=(client, args.target_port, delay), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    if args.ready_file:
+        temporary = args.ready_file + ".tmp"
+        with open(temporary, "w") as f:
+            f.write(f"{port}\n")
+        os.replace(temporary, args.ready_file)
+    print(f"ready {port}", flush=True)
+
+    stopped = threading.Event()
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(signum, lambda *_: stopped.set())
+    parent = os.getppid()
+    while not stopped.wait(0.2):
+        if os.getppid() != parent:
+            break
+    listener.close()
     return 0
 
 
