@@ -188,7 +188,7 @@ def startup_wine(m, label="wine", title="1g Start-up of the Windows executable u
 
 
 def startup_wine_store(m):
-    return startup_wine(m, "wine-store", "1k Start-up under Wine, password from Credential Manager (as 1g, variable unset)")
+    return startup_wine(m, "wine-store", "1l Start-up under Wine, password from Credential Manager (as 1g, variable unset)")
 
 
 def peak_memory(m):
