@@ -30,10 +30,8 @@ bool Verifies(RelayTls tls)
 std::string AuthLinesOf(const SmtpReply& reply)
 {
     std::string lines;
-    for (const std::string& line : reply.lines) {
-        if (StartsWithIgnoringAsciiCase(line, "AUTH") && (line.size() == 4 || line[4] == ' ' || line[4] == '='))
-            lines += (lines.empty() ? "" : ", ") + line;
-    }
+    for (const std::string& line : AuthLines(reply))
+        lines += (lines.empty() ? "" : ", ") + line;
     return lines.empty() ? "no AUTH line" : lines;
 }
 

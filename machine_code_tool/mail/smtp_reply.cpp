@@ -125,11 +125,20 @@ bool OffersExtension(const SmtpReply& ehloReply, const std::string& keyword)
     return false;
 }
 
+std::vector<std::string> AuthLines(const SmtpReply& ehloReply)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : ehloReply.lines) {
+        if (StartsWithIgnoringAsciiCase(line, "AUTH") && (line.size() == 4 || line[4] == ' ' || line[4] == '='))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
 bool OffersLoginMechanism(const SmtpReply& ehloReply)
 {
-    for (const std::string& line : ehloReply.lines) {
-        if (!StartsWithIgnoringAsciiCase(line, "AUTH") || line.size() == 4 ||
-            (line[4] != ' ' && line[4] != '='))
+    for (const std::string& line : AuthLines(ehloReply)) {
+        if (line.size() == 4)
             continue;
         for (const std::string& mechanism : Words(line.substr(5)))
             if (EqualsIgnoringAsciiCase(mechanism, "LOGIN"))

@@ -63,6 +63,10 @@ private:
 // alone or followed by parameters.
 bool OffersExtension(const SmtpReply& ehloReply, const std::string& keyword);
 
+// The lines of an EHLO reply that are the AUTH keyword (any letter case), alone, with its
+// mechanisms ("AUTH PLAIN LOGIN") or in the older form "AUTH=LOGIN", in their order.
+std::vector<std::string> AuthLines(const SmtpReply& ehloReply);
+
 // True when a line of the EHLO reply is the AUTH keyword (any letter case, "AUTH mech ..." or the
 // older "AUTH=mech ...") and LOGIN, in any letter case, is one of its mechanisms.
 bool OffersLoginMechanism(const SmtpReply& ehloReply);

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/windows_text.h"
+
 namespace {
 
 bool WriteTo(DWORD which, const std::string& utf8)
@@ -23,11 +25,9 @@ bool WriteTo(DWORD which, const std::string& utf8)
         // understood once virtual terminal processing is on (Windows 10 and later).
         if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0)
             SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-        if (units <= 0)
+        const std::wstring wide = WidenUtf8(utf8);
+        if (wide.empty())
             return false;
-        std::wstring wide(static_cast<std::size_t>(units), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], units);
         std::size_t at = 0;
         while (at < wide.size()) {
             DWORD written = 0;

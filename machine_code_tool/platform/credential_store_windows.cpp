@@ -8,17 +8,9 @@
 #include <windows.h>
 #include <wincred.h>
 
-namespace {
+#include "platform/windows_text.h"
 
-std::wstring Widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return std::wstring();
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
+namespace {
 
 // Overwrites `size` bytes at `bytes` when it goes out of scope, however the scope is left.
 class WipeOnExit {
@@ -47,7 +39,7 @@ bool ReadSecretVariable(const char* name, const SecretSink& sink)
 {
     // Not getenv: the C library's copy of the environment is in the ANSI code page, and every
     // character outside it would reach the relay as "?".
-    const std::wstring wideName = Widen(name);
+    const std::wstring wideName = WidenUtf8(name);
     // With no room given, the size the value needs, its terminating zero included; 0 when the
     // variable is not set, 1 when it is empty.
     const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
@@ -71,12 +63,12 @@ bool CredentialStoreAnswers(std::chrono::milliseconds)
 bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
 {
     PCREDENTIALW found = nullptr;
-    if (!CredReadW(Widen(CredentialTargetName(key)).c_str(), CRED_TYPE_GENERIC, 0, &found))
+    if (!CredReadW(WidenUtf8(CredentialTargetName(key)).c_str(), CRED_TYPE_GENERIC, 0, &found))
         return false;
     const std::unique_ptr<CREDENTIALW, CredentialFree> credential(found);
     // Declared after `credential`, so the blob is wiped before CredFree releases it.
     const WipeOnExit wipe(credential->CredentialBlob, credential->CredentialBlobSize);
-    if (credential->UserName == nullptr || Widen(key.user) != credential->UserName)
+    if (credential->UserName == nullptr || WidenUtf8(key.user) != credential->UserName)
         return false;
     if (credential->CredentialBlob == nullptr || credential->CredentialBlobSize == 0)
         return false;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "support/windows_text.h"
+#include "platform/windows_text.h"
 
 // Both copies of the environment: the process's own, which GetEnvironmentVariableW reads, and
 // the C library's, which getenv reads. UTF-8, so that a test can set characters beyond the ANSI

@@ -14,7 +14,7 @@
 
 #include <windows.h>
 
-#include "support/windows_text.h"
+#include "platform/windows_text.h"
 
 namespace {
 

@@ -4,15 +4,16 @@
 //   store-credential write <target> <user> <password>
 //   store-credential delete <target>
 //
-// The password is stored as cmdkey stores what the user types: UTF-16LE, no terminating zero,
-// kept for the user across logons. Exit status 0 on success (deleting what is not there counts).
+// The password is stored as cmdkey stores what the user types (support/cmdkey_credential.h).
+// Exit status 0 on success (deleting what is not there counts).
 #include <windows.h>
 
 #include <wincred.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "support/cmdkey_credential.h"
 
 int main()
 {
@@ -34,20 +35,7 @@ int main()
         std::fprintf(stderr, "usage: store-credential write <target> <user> <password> | delete <target>\n");
         return 2;
     }
-    const std::wstring password = argv[4];
-    std::vector<BYTE> blob;
-    for (wchar_t unit : password) {
-        blob.push_back(static_cast<BYTE>(unit & 0xFF));
-        blob.push_back(static_cast<BYTE>((unit >> 8) & 0xFF));
-    }
-    CREDENTIALW credential = {};
-    credential.Type = CRED_TYPE_GENERIC;
-    credential.TargetName = argv[2];
-    credential.UserName = argv[3];
-    credential.CredentialBlob = blob.data();
-    credential.CredentialBlobSize = static_cast<DWORD>(blob.size());
-    credential.Persist = CRED_PERSIST_ENTERPRISE;
-    if (!CredWriteW(&credential, 0)) {
+    if (!WriteCredentialAsCmdkeyDoes(argv[2], argv[3], argv[4])) {
         std::fprintf(stderr, "store-credential: CredWriteW failed with error %lu\n", GetLastError());
         return 1;
     }
