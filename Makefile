@@ -20,12 +20,22 @@ build: configure
 run: build
 	@bash scripts/run-tool $(BUILD_DIR)
 
-# Every suite of both builds: Linux first, then the Windows build's under Wine. Both run even
-# when the first fails; the result fails if either did.
-test: build windows
-	@status=0; \
+# Every suite of both builds. The Windows libraries (built once per machine) build while the Linux
+# build does, which leaves a processor idle in its serial steps; then the Windows build. Then both
+# builds' suites run side by side, as the Windows ones under Wine mostly wait on one test at a
+# time: the Linux suites' report first, then the Windows ones' as they go on. Both run even when
+# the other fails; the result fails if either did.
+test: deps
+	@bash scripts/windows-deps >/dev/null & libraries=$$!; \
+	status=0; $(MAKE) --no-print-directory build || status=1; \
+	wait $$libraries || status=1; \
+	[ $$status = 0 ] && $(MAKE) --no-print-directory windows || exit 1; \
+	log=$(WINDOWS_BUILD_DIR)/Testing/ctest-output.log; mkdir -p $$(dirname $$log); \
+	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) >$$log 2>&1 & windows=$$!; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
-	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	echo "The Windows build's suites under Wine ($$log):"; \
+	tail -n +1 --pid=$$windows -f $$log; \
+	wait $$windows || status=1; \
 	exit $$status
 
 demo: deps
