@@ -20,22 +20,22 @@ build: configure
 run: build
 	@bash scripts/run-tool $(BUILD_DIR)
 
-# Every suite of both builds. The Windows libraries (built once per machine) build while the Linux
-# build does, which leaves a processor idle in its serial steps; then the Windows build. Then both
-# builds' suites run side by side, as the Windows ones under Wine mostly wait on one test at a
-# time: the Linux suites' report first, then the Windows ones' as they go on. Both run even when
-# the other fails; the result fails if either did.
+# Every suite of both builds: the Linux build and its suites first, while the Windows libraries
+# (built once per machine) build beside them, then the Windows build and its suites under Wine.
+# The Windows suites get one job more than there are processors: they mostly wait on one Wine
+# test at a time, beside which the second checkout of windows.reproducible builds and the Wine
+# prefixes are made. Both builds' suites run even when the other's fail; the result fails if
+# either did. A failed Linux build, or an interrupt, stops the libraries' build too (a session of
+# its own, so that all of it stops).
 test: deps
-	@bash scripts/windows-deps >/dev/null & libraries=$$!; \
-	status=0; $(MAKE) --no-print-directory build || status=1; \
-	wait $$libraries || status=1; \
-	[ $$status = 0 ] && $(MAKE) --no-print-directory windows || exit 1; \
-	log=$(WINDOWS_BUILD_DIR)/Testing/ctest-output.log; mkdir -p $$(dirname $$log); \
-	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) >$$log 2>&1 & windows=$$!; \
+	@setsid bash scripts/windows-deps >/dev/null & libraries=$$!; \
+	trap 'kill -- -$$libraries 2>/dev/null; exit 130' INT TERM HUP; \
+	if ! $(MAKE) --no-print-directory build; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
+	status=0; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
-	echo "The Windows build's suites under Wine ($$log):"; \
-	tail -n +1 --pid=$$windows -f $$log; \
-	wait $$windows || status=1; \
+	wait $$libraries || exit 1; \
+	$(MAKE) --no-print-directory windows || exit 1; \
+	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
 	exit $$status
 
 demo: deps

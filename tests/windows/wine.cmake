@@ -2,7 +2,8 @@
 # Windows build only.
 #
 # Every Wine test takes the one resource lock: Wine tests share the clipboard and the loopback
-# relay port, and two of them at a time would only slow each other down.
+# relay port, and two of them at a time would only slow each other down. The prefixes' fixtures
+# do not (below).
 find_program(MCT_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 find_program(MCT_WINESERVER NAMES wineserver HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 find_program(MCT_XVFB_RUN xvfb-run NO_CMAKE_FIND_ROOT_PATH)
@@ -29,9 +30,10 @@ foreach(prefix ${MCT_WINE_PREFIXES})
   add_test(NAME wine.prefix.${prefix}
     COMMAND bash ${MCT_WINE_DIR}/wine-prefix ${MCT_WINE} ${MCT_WINESERVER}
             ${CMAKE_BINARY_DIR}/wine/${prefix} ${MCT_WINE_LOCALE_${prefix}} ${MCT_WINE_DPI_${prefix}})
-  # wineboot takes a while on a cold machine.
-  set_tests_properties(wine.prefix.${prefix} PROPERTIES FIXTURES_SETUP mct_wine_${prefix} TIMEOUT 300
-    RESOURCE_LOCK mct_wine)
+  # wineboot takes a while on a cold machine. Without the Wine tests' lock: each prefix has a
+  # wineserver of its own, no test of a prefix starts before its fixture has ended, and the
+  # prefixes are made side by side with whatever runs in the others.
+  set_tests_properties(wine.prefix.${prefix} PROPERTIES FIXTURES_SETUP mct_wine_${prefix} TIMEOUT 300)
 endforeach()
 
 # mct_wine_test(<name> PREFIX <en|zh|hidpi-en|hidpi-zh> [DISPLAY] [TIMEOUT <s>] [ENVIRONMENT <k=v>...]
