@@ -4,7 +4,7 @@ WINDOWS_BUILD_DIR ?= $(BUILD_DIR)/windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test demo bench package windows windows-package clean
+.PHONY: all deps configure build run test lint demo bench package windows windows-package clean
 
 all: build
 
@@ -37,6 +37,11 @@ test: deps
 	$(MAKE) --no-print-directory windows || exit 1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
 	exit $$status
+
+# The formatter and the analyser (.clang-format, .clang-tidy) over the project's code; clean means
+# no finding (scripts/lint).
+lint: configure
+	@bash scripts/lint $(BUILD_DIR)
 
 demo: deps
 	@bash scripts/demo $(BUILD_DIR)
