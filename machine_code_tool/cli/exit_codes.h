@@ -15,6 +15,10 @@ enum ExitCode {
     kExitMissingValue = 3,
     // --send: the relay did not take the request.
     kExitDeliveryFailed = 4,
-    // check-relay: the window would disable "Send".
+    // check-relay: the window would disable "Send". set-password: the password is stored, and the
+    // check that follows failed (the relay may be down; the password stays stored).
     kExitRelayCheckFailed = 5,
+    // set-password, forget-password: the credential store was not changed: it cannot be reached
+    // (no Secret Service), it is locked or its prompt was dismissed, no password was given.
+    kExitPasswordNotStored = 6,
 };

@@ -12,6 +12,16 @@ wxString Trim(const wxString& text)
 
 }  // namespace
 
+bool FindControlCharacter(const wxString& text, unsigned& code)
+{
+    for (wxUniChar c : text) {
+        code = static_cast<unsigned>(c.GetValue());
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries, wxString& error)
 {
     std::string text = bytes;
@@ -50,6 +60,13 @@ bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries
         entry.m_value = Trim(line.substr(equals + 1));
         if (entry.m_key.empty()) {
             error = wxString::Format("line %d: no key before \"=\"", number);
+            return false;
+        }
+        // The blanks around the key and the value are layout; inside them nothing is.
+        unsigned control = 0;
+        if (FindControlCharacter(entry.m_key + "=" + entry.m_value, control)) {
+            error = wxString::Format("line %d: a control character (U+%04X); no field of the window holds one", number,
+                                     control);
             return false;
         }
         if (entry.m_value.StartsWith("\"")) {

@@ -1,12 +1,11 @@
 #include "cli/program.h"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "cli/exit_codes.h"
 #include "cli/explain_report.h"
+#include "cli/password_commands.h"
 #include "cli/qr_code.h"
 #include "cli/relay_report.h"
 #include "cli/request_options.h"
@@ -18,6 +17,7 @@
 #include "mail/request_mail.h"
 #include "platform/console.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "request/reply_address.h"
 #include "text/text_catalogue.h"
 #include "text/ui_language.h"
@@ -40,6 +40,10 @@ const char kUsage[] =
     "  check-relay             run the mail relay check that the window runs when it opens, and\n"
     "                          print each step with its time and the relay's replies, then\n"
     "                          whether the window enables \"Send\", and why not\n"
+    "  set-password [--stdin]  store the relay password where the window and check-relay find it\n"
+    "                          (the system's credential store), asked for on the terminal and not\n"
+    "                          shown, or one line of standard input with --stdin; then check-relay\n"
+    "  forget-password         remove the stored relay password, and say whether there was one\n"
     "  --help                  print this help\n"
     "  --version               print the program's version\n"
     "\n"
@@ -69,7 +73,10 @@ const char kExitStatuses[] =
     "  3  a required value is missing: licensee, reseller, version, features, or the reply\n"
     "     address for --send\n"
     "  4  --send: the request could not be delivered\n"
-    "  5  check-relay: the window would disable \"Send\"\n";
+    "  5  check-relay: the window would disable \"Send\"; set-password: stored, but the check failed\n"
+    "     (the password stays stored)\n"
+    "  6  set-password, forget-password: the credential store was not changed (it cannot be\n"
+    "     reached, it is locked or its prompt was dismissed, no password was given)\n";
 
 std::string Utf8(const wxString& text)
 {
@@ -87,6 +94,16 @@ int UsageError(const wxString& message)
     return kExitUsage;
 }
 
+// Writes a result to standard output; when it cannot (closed, a full disk, the reader gone), says
+// so on standard error, since the result went nowhere.
+bool Print(const std::string& utf8)
+{
+    if (WriteStandardOutput(utf8))
+        return true;
+    WriteStandardError("machine-code: cannot write to standard output: " + StandardStreamError() + "\n");
+    return false;
+}
+
 std::string HelpText()
 {
     std::string out = kUsage + DescribeRequestOptions() + kRequestActions;
@@ -102,7 +119,7 @@ std::string HelpText()
 int PrintMachineCode()
 {
     const std::u16string code = GetMachineCode();
-    return WriteStandardOutput(std::string(code.begin(), code.end()) + "\n") ? kExitSuccess : kExitOutputFailed;
+    return Print(std::string(code.begin(), code.end()) + "\n") ? kExitSuccess : kExitOutputFailed;
 }
 
 int Explain(const std::vector<wxString>& codes)
@@ -110,8 +127,7 @@ int Explain(const std::vector<wxString>& codes)
     if (codes.size() > 2)
         return UsageError("explain takes at most two codes");
     if (codes.empty())
-        return WriteStandardOutput(ReportMachine(ExplainMachine(ReadMachineMaterial()))) ? kExitSuccess
-                                                                                         : kExitOutputFailed;
+        return Print(ReportMachine(ExplainMachine(ReadMachineMaterial()))) ? kExitSuccess : kExitOutputFailed;
     std::vector<DecodedMachineCode> decoded;
     std::vector<std::string> texts;
     for (const wxString& code : codes) {
@@ -124,34 +140,31 @@ int Explain(const std::vector<wxString>& codes)
     const std::string report = decoded.size() == 1
                                    ? ReportCode(texts[0], decoded[0])
                                    : ReportCodeComparison(texts[0], decoded[0], texts[1], decoded[1]);
-    return WriteStandardOutput(report) ? kExitSuccess : kExitOutputFailed;
+    return Print(report) ? kExitSuccess : kExitOutputFailed;
 }
 
-bool ReadWholeFile(const wxString& path, std::string& bytes)
-{
-    std::ifstream file(path.fn_str(), std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
+// A form file is a few KB; this bounds what a wrong path (a device, a large file) can take.
+constexpr std::size_t kFormFileLimit = 64 * 1024;
 
-bool WriteWholeFile(const wxString& path, const std::string& bytes)
+bool ReadFormFile(const wxString& path, std::string& bytes, std::string& reason)
 {
-    std::ofstream file(path.fn_str(), std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return static_cast<bool>(file);
+    if (ReadBoundedFile(path, kFormFileLimit, bytes, reason))
+        return true;
+    if (bytes.size() > kFormFileLimit)
+        reason = "larger than 64 KB (a form file is a few KB)";
+    return false;
 }
 
 int Request(const std::vector<wxString>& arguments)
 {
     RequestCommand command;
     wxString error;
-    if (!ParseRequestCommand(arguments, command, error, ReadWholeFile))
+    if (!ParseRequestCommand(arguments, command, error, ReadFormFile))
         return UsageError(error);
+    if (FindCountOutOfRange(command.m_input, error)) {
+        Tell("machine-code: " + error);
+        return kExitMissingValue;
+    }
     const int language = command.m_language ? *command.m_language : LanguageForUiLanguageId(GetUiLanguageId());
     const TextCatalogue texts(language);
 
@@ -172,10 +185,11 @@ int Request(const std::vector<wxString>& arguments)
     // Exactly the bytes of the mail body, before SMTP's line ends.
     const std::string body = WideToUtf8(ToU16(request));
     const bool print = !command.m_outputFile && !command.m_copy && !command.m_qr && !command.m_send;
-    if (print && !WriteStandardOutput(body + "\n"))
+    if (print && !Print(body + "\n"))
         return kExitOutputFailed;
-    if (command.m_outputFile && !WriteWholeFile(*command.m_outputFile, body)) {
-        Tell("machine-code: cannot write " + *command.m_outputFile);
+    std::string reason;
+    if (command.m_outputFile && !ReplaceFileContents(*command.m_outputFile, body, reason)) {
+        Tell("machine-code: cannot write " + QuoteForMessage(*command.m_outputFile) + ": " + wxString::FromUTF8(reason));
         return kExitOutputFailed;
     }
     if (command.m_copy) {
@@ -194,7 +208,7 @@ int Request(const std::vector<wxString>& arguments)
             Tell("machine-code: the request is too long for one QR code");
             return kExitOutputFailed;
         }
-        if (!WriteStandardOutput(drawing))
+        if (!Print(drawing))
             return kExitOutputFailed;
         Tell(wxString::Format("machine-code: the QR code is %d characters wide; a narrower terminal breaks it", columns));
     }
@@ -212,24 +226,29 @@ int Request(const std::vector<wxString>& arguments)
 }
 
 // The window's probe with the build's settings, each step printed as it happens.
-int CheckRelay(const std::vector<wxString>& arguments)
+int RunRelayCheck()
 {
-    if (!arguments.empty())
-        return UsageError("check-relay takes no arguments");
     const RelaySettings relay = GetConfiguredRelaySettings();
-    bool written = WriteStandardOutput(DescribeRelayCheck(relay, settings::SmtpTls));
+    bool written = Print(DescribeRelayCheck(relay, settings::SmtpTls));
     const auto start = std::chrono::steady_clock::now();
     SessionReport report;
     report.observe = [&](const SessionEvent& event) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        written = WriteStandardOutput(FormatSessionEvent(event, elapsed)) && written;
+        written = written && Print(FormatSessionEvent(event, elapsed));
     };
     const int result = ProbeMailServer(report);
-    written = WriteStandardOutput(DescribeWindowsSend(report.outcome)) && written;
+    written = written && Print(DescribeWindowsSend(report.outcome));
     if (result != 0)
         return kExitRelayCheckFailed;
     return written ? kExitSuccess : kExitOutputFailed;
+}
+
+int CheckRelay(const std::vector<wxString>& arguments)
+{
+    if (!arguments.empty())
+        return UsageError("check-relay takes no arguments");
+    return RunRelayCheck();
 }
 
 }  // namespace
@@ -241,14 +260,18 @@ int RunProgram(const std::vector<wxString>& arguments)
     const wxString& command = arguments[0];
     const std::vector<wxString> rest(arguments.begin() + 1, arguments.end());
     if (command == "--help" || command == "-h" || command == "help")
-        return WriteStandardOutput(HelpText()) ? kExitSuccess : kExitOutputFailed;
+        return Print(HelpText()) ? kExitSuccess : kExitOutputFailed;
     if (command == "--version")
-        return WriteStandardOutput(kVersionText) ? kExitSuccess : kExitOutputFailed;
+        return Print(kVersionText) ? kExitSuccess : kExitOutputFailed;
     if (command == "explain")
         return Explain(rest);
     if (command == "request")
         return Request(rest);
     if (command == "check-relay")
         return CheckRelay(rest);
-    return UsageError("unknown command \"" + command + "\" (see machine-code --help)");
+    if (command == "set-password")
+        return SetPassword(rest, RunRelayCheck);
+    if (command == "forget-password")
+        return ForgetPassword(rest);
+    return UsageError("unknown command " + QuoteForMessage(command) + " (see machine-code --help)");
 }

@@ -63,6 +63,25 @@ const FormOption* FindFormOption(const wxString& name)
     return nullptr;
 }
 
+// A text given by the user, quoted for a message: control characters as \xNN (\u+NNNN for C1),
+// so that none reaches the terminal; everything else, backslashes of Windows paths included, as
+// it is.
+wxString Quoted(const wxString& text)
+{
+    wxString out = "\"";
+    for (wxUniChar c : text) {
+        unsigned code = 0;
+        if (FindControlCharacter(wxString(c), code))
+            out += wxString::Format(code < 0x80 ? "\\x%02X" : "\\u+%04X", code);
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+// The largest count: a count field's text past it reads as 0.
+constexpr const char* kLargestCount = "2147483647";
+
 bool IsDigits(const wxString& text)
 {
     for (wxUniChar c : text) {
@@ -96,7 +115,7 @@ bool ParseFeatures(const wxString& value, std::array<bool, kFeatureCount>& featu
         }
         const std::optional<size_t> found = FindFeature(name);
         if (!found) {
-            error = "no feature is named \"" + name + "\" (machine-code --help lists them)";
+            error = "no feature is named " + Quoted(name) + " (machine-code --help lists them)";
             return false;
         }
         features[*found] = true;
@@ -112,7 +131,7 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
     case ValueKind::Count:
         // As the window's count fields take typed input: digits only (an empty field is empty).
         if (!IsDigits(value)) {
-            error = name + " takes a number of digits only, not \"" + value + "\"";
+            error = name + " takes a number of digits only, not " + Quoted(value);
             return false;
         }
         [[fallthrough]];
@@ -130,7 +149,7 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
                  value == chinese.ProductMeskaron())
             input.m_form.product = 1;
         else {
-            error = name + " takes tolvarin or meskaron, not \"" + value + "\"";
+            error = name + " takes tolvarin or meskaron, not " + Quoted(value);
             return false;
         }
         return true;
@@ -142,7 +161,7 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
         else if (value.IsSameAs("standard", false) || value == chinese.Standard())
             input.m_form.licenceType = 1;
         else {
-            error = name + " takes trial or standard, not \"" + value + "\"";
+            error = name + " takes trial or standard, not " + Quoted(value);
             return false;
         }
         return true;
@@ -164,7 +183,7 @@ RequestInput::RequestInput()
 }
 
 bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand& command, wxString& error,
-                         bool (*readFile)(const wxString& path, std::string& bytes))
+                         bool (*readFile)(const wxString& path, std::string& bytes, std::string& reason))
 {
     // The form's values in the order given; the form file's go first, so the command line wins.
     std::vector<std::pair<const FormOption*, wxString>> values;
@@ -172,7 +191,7 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
     for (size_t i = 0; i < arguments.size(); ++i) {
         const wxString& argument = arguments[i];
         if (!argument.StartsWith("--")) {
-            error = "unexpected argument \"" + argument + "\" (options start with --)";
+            error = "unexpected argument " + Quoted(argument) + " (options start with --)";
             return false;
         }
         wxString name = argument.substr(2);
@@ -185,7 +204,7 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
         const bool takesValue = FindFormOption(name) != nullptr || name == "form" || name == "output" || name == "lang";
         if (!takesValue) {
             if (name != "copy" && name != "send" && name != "qr") {
-                error = "unknown option \"--" + name + "\" of request (see machine-code --help)";
+                error = "unknown option " + Quoted("--" + name) + " of request (see machine-code --help)";
                 return false;
             }
             if (value) {
@@ -216,7 +235,7 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
             else if (*value == "en")
                 command.m_language = 1;
             else {
-                error = "--lang takes zh or en, not \"" + *value + "\"";
+                error = "--lang takes zh or en, not " + Quoted(*value);
                 return false;
             }
         } else {
@@ -224,22 +243,23 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
         }
     }
     if (formFile) {
-        std::string bytes;
-        if (!readFile(*formFile, bytes)) {
-            error = "cannot read the form file " + *formFile;
+        std::string bytes, reason;
+        if (!readFile(*formFile, bytes, reason)) {
+            error = "cannot read the form file " + Quoted(*formFile) + ": " + wxString::FromUTF8(reason);
             return false;
         }
         std::vector<FormFileEntry> entries;
         wxString problem;
         if (!ParseFormFile(bytes, entries, problem)) {
-            error = *formFile + ", " + problem;
+            error = Quoted(*formFile) + ", " + problem;
             return false;
         }
         std::vector<std::pair<const FormOption*, wxString>> fromFile;
         for (const FormFileEntry& entry : entries) {
             const FormOption* option = FindFormOption(entry.m_key);
             if (option == nullptr) {
-                error = wxString::Format("%s, line %d: unknown key \"%s\"", *formFile, entry.m_line, entry.m_key);
+                error = wxString::Format("%s, line %d: unknown key %s", Quoted(*formFile), entry.m_line,
+                                         Quoted(entry.m_key));
                 return false;
             }
             fromFile.emplace_back(option, entry.m_value);
@@ -247,10 +267,43 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
         values.insert(values.begin(), fromFile.begin(), fromFile.end());
     }
     for (const auto& [option, value] : values) {
+        // The form file's lines have been checked already, with their numbers.
+        unsigned control = 0;
+        if (FindControlCharacter(value, control)) {
+            error = wxString::Format("--%s: a control character (U+%04X) in the value; no field of the window holds one",
+                                     option->m_name, control);
+            return false;
+        }
         if (!SetFormValue(*option, value, command.m_input, error))
             return false;
     }
     return true;
+}
+
+wxString QuoteForMessage(const wxString& text)
+{
+    return Quoted(text);
+}
+
+bool FindCountOutOfRange(const RequestInput& input, wxString& error)
+{
+    const wxString largest = kLargestCount;
+    for (const FormOption& option : kFormOptions) {
+        if (option.m_kind != ValueKind::Count)
+            continue;
+        const wxString& value = option.m_field != nullptr ? input.m_form.*option.m_field : input.*option.m_inputField;
+        // Digits only, as the options take them; leading zeros do not count.
+        size_t first = 0;
+        while (first + 1 < value.length() && value[first] == '0')
+            ++first;
+        const wxString digits = value.substr(first);
+        if (digits.length() > largest.length() || (digits.length() == largest.length() && digits > largest)) {
+            error = wxString::Format("--%s: %s is more than the largest count, %s", option.m_name, Quoted(value),
+                                     largest);
+            return true;
+        }
+    }
+    return false;
 }
 
 RequestForm BuildRequestForm(const RequestInput& input, const TextCatalogue& texts, const wxString& machineCode)

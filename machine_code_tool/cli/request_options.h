@@ -37,9 +37,20 @@ struct RequestCommand {
 // Parses the arguments after "request". "--option value" and "--option=value" are the same; a
 // form file (--form FILE) gives values under the same names, which options on the command line
 // override wherever they stand. Returns false with `error` (English, for standard error) for
-// anything it does not understand. `readFile` reads a form file's bytes; false when it cannot.
+// anything it does not understand, and for a value holding a control character (a line break
+// would add lines to the request). `readFile` reads a form file's bytes; false, with the reason,
+// when it cannot.
 bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand& command, wxString& error,
-                         bool (*readFile)(const wxString& path, std::string& bytes));
+                         bool (*readFile)(const wxString& path, std::string& bytes, std::string& reason));
+
+// Whether a count of `input` is past the signed 32-bit range (2147483647), with `error` naming it.
+// The window reads such a count as 0 and leaves it out of the request; the command line says so
+// instead of sending a request without it.
+bool FindCountOutOfRange(const RequestInput& input, wxString& error);
+
+// `text` in double quotes for a message, its control characters escaped (\x1B): a path or a value
+// the user gave, shown back without anything in it reaching the terminal as a command.
+wxString QuoteForMessage(const wxString& text);
 
 // The form for composing: the features summary built in the catalogue's language as the window
 // builds it from its checkboxes and counts, and the machine code given.

@@ -3,6 +3,7 @@
 // picks it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Writes UTF-8 text to standard output or standard error, as it is. On Windows, to a console
@@ -11,6 +12,26 @@
 // bytes go unchanged, as on Linux. Returns false when the text could not be written whole.
 bool WriteStandardOutput(const std::string& utf8);
 bool WriteStandardError(const std::string& utf8);
+
+// Why the last write of WriteStandardOutput or WriteStandardError that returned false failed, in
+// English: "Broken pipe", "No space left on device", "Bad file descriptor" (the stream is closed).
+std::string StandardStreamError();
+
+enum class SecretLine {
+    Read,         // `size` bytes, the line end not included
+    Ended,        // the input ended before any byte of a line (the user cancelled, or nothing given)
+    TooLong,      // the line does not fit into `capacity`; what was read is wiped
+    Unavailable,  // no terminal to ask on, or the input cannot be read: `reason` says which
+};
+
+// Reads one line, a secret, into `buffer` (at most `capacity` bytes, UTF-8, without the line
+// end): from the terminal, after writing `prompt` to it, with the terminal's echo off while the
+// user types (Linux: /dev/tty through termios; Windows: the console, CONIN$, without
+// ENABLE_ECHO_INPUT; an interrupt puts the echo back), or from standard input (a line of UTF-8,
+// on Windows too; a byte order mark at its start is dropped). The line end may be LF or CRLF.
+// Nothing of the line is kept anywhere but in `buffer`: the caller wipes it.
+SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* buffer, std::size_t capacity,
+                          std::size_t& size, std::string& reason);
 
 // Makes the clipboard usable for CopyTextToClipboard (platform/desktop.h) in a program that has
 // no window. On Linux this starts the GUI toolkit on the display that DISPLAY or WAYLAND_DISPLAY

@@ -1,7 +1,15 @@
 #include "platform/console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gdk/gdk.h>
 
@@ -10,10 +18,27 @@
 
 namespace {
 
+// Overwrites what was read, in a way the compiler keeps.
+void WipeBytesOf(char* bytes, std::size_t size)
+{
+    volatile char* at = bytes;
+    for (std::size_t i = 0; i < size; ++i)
+        at[i] = 0;
+}
+
+std::string g_streamError;
+
 bool WriteAll(std::FILE* stream, const std::string& bytes)
 {
+    errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-    return std::fflush(stream) == 0 && written;
+    const bool flushed = std::fflush(stream) == 0;
+    if (written && flushed)
+        return true;
+    g_streamError = errno != 0 ? std::strerror(errno) : "the stream is closed";
+    // The stream keeps its error state; a later write is tried again.
+    std::clearerr(stream);
+    return false;
 }
 
 bool g_toolkitStarted = false;
@@ -22,6 +47,56 @@ bool IsSet(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
+}
+
+// The terminal whose echo is off while a secret is typed, and its settings before; an interrupt
+// puts them back before the program ends, or the user's shell would stay without echo.
+int g_quietTerminal = -1;
+struct termios g_terminalBefore {};
+
+void RestoreTerminalAndDie(int signal)
+{
+    if (g_quietTerminal >= 0)
+        tcsetattr(g_quietTerminal, TCSAFLUSH, &g_terminalBefore);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// One line from `fd`, byte by byte so that nothing after it is taken from the input.
+SecretLine ReadLineFrom(int fd, char* buffer, std::size_t capacity, std::size_t& size, std::string& reason)
+{
+    size = 0;
+    bool any = false, tooLong = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            WipeBytesOf(buffer, capacity);
+            size = 0;
+            return SecretLine::Unavailable;
+        }
+        if (got == 0 || c == '\n')
+            break;
+        any = true;
+        if (size < capacity)
+            buffer[size++] = c;
+        else
+            tooLong = true;
+        c = 0;
+    }
+    if (tooLong) {
+        WipeBytesOf(buffer, capacity);
+        size = 0;
+        return SecretLine::TooLong;
+    }
+    if (size > 0 && buffer[size - 1] == '\r')
+        buffer[--size] = '\0';
+    return any ? SecretLine::Read : SecretLine::Ended;
 }
 
 }  // namespace
@@ -34,6 +109,60 @@ bool WriteStandardOutput(const std::string& utf8)
 bool WriteStandardError(const std::string& utf8)
 {
     return WriteAll(stderr, utf8);
+}
+
+std::string StandardStreamError()
+{
+    return g_streamError;
+}
+
+SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* buffer, std::size_t capacity,
+                          std::size_t& size, std::string& reason)
+{
+    size = 0;
+    if (!fromTerminal)
+        return ReadLineFrom(STDIN_FILENO, buffer, capacity, size, reason);
+    const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (terminal < 0) {
+        reason = "there is no terminal to ask on (--stdin reads the password from standard input)";
+        return SecretLine::Unavailable;
+    }
+    struct termios before {};
+    if (tcgetattr(terminal, &before) != 0) {
+        reason = std::string("the terminal's settings cannot be read: ") + std::strerror(errno);
+        close(terminal);
+        return SecretLine::Unavailable;
+    }
+    g_terminalBefore = before;
+    g_quietTerminal = terminal;
+    struct sigaction quiet {}, previous[4] {};
+    quiet.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&quiet.sa_mask);
+    for (std::size_t i = 0; i < 4; ++i)
+        sigaction(kInterrupts[i], &quiet, &previous[i]);
+    struct termios silent = before;
+    // No echo of the typed characters; the line end is still echoed, so the cursor moves on.
+    silent.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
+    silent.c_lflag |= ECHONL | ICANON;
+    SecretLine result = SecretLine::Unavailable;
+    if (tcsetattr(terminal, TCSAFLUSH, &silent) != 0) {
+        reason = std::string("the terminal's echo cannot be switched off: ") + std::strerror(errno);
+    } else {
+        const ssize_t shown = write(terminal, prompt.data(), prompt.size());
+        (void)shown;
+        result = ReadLineFrom(terminal, buffer, capacity, size, reason);
+        tcsetattr(terminal, TCSAFLUSH, &before);
+        if (result == SecretLine::Ended) {
+            // The user ended the input (Ctrl-D) without a line end: the cursor moves on all the same.
+            const ssize_t ended = write(terminal, "\n", 1);
+            (void)ended;
+        }
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        sigaction(kInterrupts[i], &previous[i], nullptr);
+    g_quietTerminal = -1;
+    close(terminal);
+    return result;
 }
 
 bool StartClipboardSession()

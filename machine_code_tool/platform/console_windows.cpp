@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -10,15 +12,45 @@
 
 namespace {
 
+// Overwrites `size` bytes at `bytes` when it goes out of scope, however the scope is left.
+class WipeOnExit {
+public:
+    WipeOnExit(void* bytes, std::size_t size) : m_bytes(bytes), m_size(size) {}
+    ~WipeOnExit() { SecureZeroMemory(m_bytes, m_size); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* m_bytes;
+    std::size_t m_size;
+};
+
+std::string g_streamError;
+
+bool Failed(const std::string& why)
+{
+    g_streamError = why;
+    return false;
+}
+
+bool FailedWithLastError()
+{
+    const DWORD error = GetLastError();
+    return Failed(error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? "Broken pipe"
+                  : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                      ? "No space left on device"
+                      : "Windows error " + std::to_string(error));
+}
+
 bool WriteTo(DWORD which, const std::string& utf8)
 {
     HANDLE handle = GetStdHandle(which);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
-        return false;
+        return Failed("the stream is closed");
     if (utf8.empty())
         return true;
     if (utf8.size() > static_cast<std::size_t>(INT_MAX))
-        return false;
+        return Failed("too much text at once");
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
         // A console window: UTF-16, which it shows whatever its code page. Colour sequences are
@@ -27,13 +59,13 @@ bool WriteTo(DWORD which, const std::string& utf8)
             SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         const std::wstring wide = WidenUtf8(utf8);
         if (wide.empty())
-            return false;
+            return Failed("not UTF-8 text");
         std::size_t at = 0;
         while (at < wide.size()) {
             DWORD written = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
             if (!WriteConsoleW(handle, wide.data() + at, chunk, &written, nullptr) || written == 0)
-                return false;
+                return FailedWithLastError();
             at += written;
         }
         return true;
@@ -44,10 +76,152 @@ bool WriteTo(DWORD which, const std::string& utf8)
         DWORD written = 0;
         if (!WriteFile(handle, utf8.data() + at, static_cast<DWORD>(utf8.size() - at), &written, nullptr) ||
             written == 0)
-            return false;
+            return FailedWithLastError();
         at += written;
     }
     return true;
+}
+
+void WipeBytesOf(void* bytes, std::size_t size)
+{
+    SecureZeroMemory(bytes, size);
+}
+
+// The console whose echo is off while a secret is typed, and its mode before; Ctrl+C puts it back.
+HANDLE g_quietConsole = INVALID_HANDLE_VALUE;
+DWORD g_consoleModeBefore = 0;
+
+BOOL WINAPI RestoreConsoleMode(DWORD)
+{
+    if (g_quietConsole != INVALID_HANDLE_VALUE)
+        SetConsoleMode(g_quietConsole, g_consoleModeBefore);
+    return FALSE;  // and on to the default handler, which ends the program
+}
+
+// One line of bytes from standard input, byte by byte so that nothing after it is taken.
+SecretLine ReadLineFromStandardInput(char* buffer, std::size_t capacity, std::size_t& size, std::string& reason)
+{
+    size = 0;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == INVALID_HANDLE_VALUE || input == nullptr) {
+        reason = "standard input is closed";
+        return SecretLine::Unavailable;
+    }
+    bool any = false, tooLong = false;
+    for (;;) {
+        char c = 0;
+        DWORD got = 0;
+        if (!ReadFile(input, &c, 1, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+                break;
+            WipeBytesOf(buffer, capacity);
+            size = 0;
+            reason = "standard input cannot be read (error " + std::to_string(error) + ")";
+            return SecretLine::Unavailable;
+        }
+        if (got == 0 || c == '\n')
+            break;
+        any = true;
+        if (size < capacity)
+            buffer[size++] = c;
+        else
+            tooLong = true;
+        c = 0;
+    }
+    if (tooLong) {
+        WipeBytesOf(buffer, capacity);
+        size = 0;
+        return SecretLine::TooLong;
+    }
+    if (size > 0 && buffer[size - 1] == '\r')
+        buffer[--size] = '\0';
+    // A byte order mark, as some Windows tools put before UTF-8 text.
+    if (size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
+        std::memmove(buffer, buffer + 3, size - 3);
+        WipeBytesOf(buffer + size - 3, 3);
+        size -= 3;
+    }
+    return any ? SecretLine::Read : SecretLine::Ended;
+}
+
+// One line typed into the console with its echo off, as UTF-8.
+SecretLine ReadLineFromConsole(const std::string& prompt, char* buffer, std::size_t capacity, std::size_t& size,
+                               std::string& reason)
+{
+    size = 0;
+    HANDLE console = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    DWORD before = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &before)) {
+        if (console != INVALID_HANDLE_VALUE)
+            CloseHandle(console);
+        reason = "there is no console to ask on (--stdin reads the password from standard input)";
+        return SecretLine::Unavailable;
+    }
+    HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    const std::wstring widePrompt = WidenUtf8(prompt);
+    DWORD written = 0;
+    if (output != INVALID_HANDLE_VALUE)
+        WriteConsoleW(output, widePrompt.data(), static_cast<DWORD>(widePrompt.size()), &written, nullptr);
+    g_quietConsole = console;
+    g_consoleModeBefore = before;
+    SetConsoleCtrlHandler(RestoreConsoleMode, TRUE);
+    SetConsoleMode(console, (before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    // UTF-16 as typed; a line is at most `capacity` code units (each at least one byte of UTF-8).
+    std::vector<wchar_t> typed(capacity + 2);
+    const WipeOnExit wipe(typed.data(), typed.size() * sizeof(wchar_t));
+    std::size_t length = 0;
+    bool ended = false, tooLong = false, failed = false;
+    for (;;) {
+        wchar_t unit = 0;
+        DWORD got = 0;
+        if (!ReadConsoleW(console, &unit, 1, &got, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (got == 0 || unit == 0x1A) {  // Ctrl+Z
+            ended = true;
+            break;
+        }
+        if (unit == L'\n')
+            break;
+        if (unit == L'\r')
+            continue;
+        if (length < capacity)
+            typed[length++] = unit;
+        else
+            tooLong = true;
+        unit = 0;
+    }
+    SetConsoleMode(console, before);
+    SetConsoleCtrlHandler(RestoreConsoleMode, FALSE);
+    g_quietConsole = INVALID_HANDLE_VALUE;
+    if (output != INVALID_HANDLE_VALUE) {
+        WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+        CloseHandle(output);
+    }
+    CloseHandle(console);
+    if (failed) {
+        reason = "the console cannot be read (error " + std::to_string(GetLastError()) + ")";
+        return SecretLine::Unavailable;
+    }
+    if (tooLong)
+        return SecretLine::TooLong;
+    if (length == 0)
+        return ended ? SecretLine::Ended : SecretLine::Read;
+    const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, typed.data(), static_cast<int>(length), buffer,
+                                          static_cast<int>(capacity), nullptr, nullptr);
+    if (bytes <= 0) {
+        WipeBytesOf(buffer, capacity);
+        if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            return SecretLine::TooLong;
+        reason = "the typed text is not valid UTF-16";
+        return SecretLine::Unavailable;
+    }
+    size = static_cast<std::size_t>(bytes);
+    return SecretLine::Read;
 }
 
 }  // namespace
@@ -60,6 +234,18 @@ bool WriteStandardOutput(const std::string& utf8)
 bool WriteStandardError(const std::string& utf8)
 {
     return WriteTo(STD_ERROR_HANDLE, utf8);
+}
+
+std::string StandardStreamError()
+{
+    return g_streamError;
+}
+
+SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* buffer, std::size_t capacity,
+                          std::size_t& size, std::string& reason)
+{
+    return fromTerminal ? ReadLineFromConsole(prompt, buffer, capacity, size, reason)
+                        : ReadLineFromStandardInput(buffer, capacity, size, reason);
 }
 
 bool StartClipboardSession()

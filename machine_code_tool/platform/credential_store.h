@@ -61,6 +61,33 @@ bool CredentialStoreAnswers(std::chrono::milliseconds bound);
 // nothing.
 bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink);
 
+// Stores `size` bytes of UTF-8 at `utf8` as the password for `key`, where ReadStoredPassword finds
+// it, replacing whatever was stored for it. Returns false, with `reason` in English, when it
+// could not be stored: no store answers, the store is locked and was not unlocked, the user
+// dismissed its prompt, the text is not UTF-8 (Windows). Keeps no copy that is not wiped.
+// - Windows: a generic credential as cmdkey writes one: the target name CredentialTargetName(key),
+//   the user name key.user, the blob the password in UTF-16LE without a terminating zero, kept
+//   across logons (CRED_PERSIST_ENTERPRISE).
+// - Linux: a Secret Service item in the default collection (the login keyring) with the
+//   attributes SecretServiceAttributes(key); items with those attributes are removed first, so
+//   that one stored with secret-tool is replaced rather than left beside it.
+// Ask CredentialStoreAnswers first: this may wait for an unlock prompt's answer.
+bool StorePassword(const CredentialKey& key, const char* utf8, std::size_t size, std::string& reason);
+
+enum class RemovalResult {
+    Removed,
+    NothingStored,
+    Failed,  // with the reason
+};
+
+// Removes the password stored for `key`: the Windows credential of that target name, the Secret
+// Service items with those attributes.
+RemovalResult RemoveStoredPassword(const CredentialKey& key, std::string& reason);
+
+// Removes the environment variable `name` from this process's environment, so that
+// ReadSecretVariable no longer finds it (the stored password is then the one that counts).
+void ForgetSecretVariable(const char* name);
+
 // The target name of the Windows credential: "machine-code-tool:smtp://<host>:<port>", with an
 // IPv6 address in brackets. Stable: stored credentials are found by it.
 std::string CredentialTargetName(const CredentialKey& key);

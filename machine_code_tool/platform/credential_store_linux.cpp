@@ -148,6 +148,30 @@ struct HashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 
+struct SecretValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+
+// The attributes of `key` as libsecret takes them; the strings stay `attributes`' own.
+std::unique_ptr<GHashTable, HashTableUnref> AttributeTable(
+    const std::vector<std::pair<std::string, std::string>>& attributes)
+{
+    std::unique_ptr<GHashTable, HashTableUnref> table(g_hash_table_new(g_str_hash, g_str_equal));
+    for (const auto& [name, value] : attributes)
+        g_hash_table_insert(table.get(), const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str()));
+    return table;
+}
+
+// The GError's message, freed; `otherwise` when there is none.
+std::string TakeError(GError* error, const char* otherwise)
+{
+    if (!error)
+        return otherwise;
+    std::string text = error->message != nullptr ? error->message : otherwise;
+    g_error_free(error);
+    return text;
+}
+
 }  // namespace
 
 bool ReadSecretVariable(const char* name, const SecretSink& sink)
@@ -175,9 +199,7 @@ bool CredentialStoreAnswers(std::chrono::milliseconds bound)
 bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
 {
     const std::vector<std::pair<std::string, std::string>> attributes = SecretServiceAttributes(key);
-    const std::unique_ptr<GHashTable, HashTableUnref> table(g_hash_table_new(g_str_hash, g_str_equal));
-    for (const auto& [name, value] : attributes)
-        g_hash_table_insert(table.get(), const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str()));
+    const std::unique_ptr<GHashTable, HashTableUnref> table = AttributeTable(attributes);
     GError* error = nullptr;
     const std::unique_ptr<gchar, PasswordFree> password(
         secret_password_lookupv_sync(&kRelayPasswordSchema, table.get(), nullptr, &error));
@@ -187,6 +209,52 @@ bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
         return false;
     sink(reinterpret_cast<const unsigned char*>(password.get()), std::strlen(password.get()), SecretEncoding::Utf8);
     return true;
+}
+
+bool StorePassword(const CredentialKey& key, const char* utf8, std::size_t size, std::string& reason)
+{
+    const std::vector<std::pair<std::string, std::string>> attributes = SecretServiceAttributes(key);
+    const std::unique_ptr<GHashTable, HashTableUnref> table = AttributeTable(attributes);
+    GError* error = nullptr;
+    // What secret-tool stored carries no schema name, and would stay beside the new item: the
+    // lookup could then find either.
+    secret_password_clearv_sync(&kRelayPasswordSchema, table.get(), nullptr, &error);
+    if (error) {
+        reason = TakeError(error, "");
+        return false;
+    }
+    // libsecret keeps the copy in memory that it wipes when it frees it.
+    const std::unique_ptr<SecretValue, SecretValueUnref> value(
+        secret_value_new(utf8, static_cast<gssize>(size), "text/plain"));
+    const std::string label = "Machine Code Tool relay password (" + key.user + " on " + key.host + ")";
+    const gboolean stored = secret_password_storev_binary_sync(&kRelayPasswordSchema, table.get(),
+                                                               SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                                               nullptr, &error);
+    if (!stored) {
+        reason = TakeError(error, "the keyring did not store it (locked, or its prompt was dismissed)");
+        return false;
+    }
+    if (error)
+        g_error_free(error);
+    return true;
+}
+
+RemovalResult RemoveStoredPassword(const CredentialKey& key, std::string& reason)
+{
+    const std::vector<std::pair<std::string, std::string>> attributes = SecretServiceAttributes(key);
+    const std::unique_ptr<GHashTable, HashTableUnref> table = AttributeTable(attributes);
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clearv_sync(&kRelayPasswordSchema, table.get(), nullptr, &error);
+    if (error) {
+        reason = TakeError(error, "");
+        return RemovalResult::Failed;
+    }
+    return removed ? RemovalResult::Removed : RemovalResult::NothingStored;
+}
+
+void ForgetSecretVariable(const char* name)
+{
+    unsetenv(name);
 }
 
 std::string DescribeCredentialLocation(const CredentialKey& key)

@@ -76,6 +76,59 @@ bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
     return true;
 }
 
+bool StorePassword(const CredentialKey& key, const char* utf8, std::size_t size, std::string& reason)
+{
+    if (size == 0) {
+        reason = "the password is empty";
+        return false;
+    }
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, static_cast<int>(size), nullptr, 0);
+    if (units <= 0) {
+        reason = "the password is not UTF-8 text";
+        return false;
+    }
+    std::vector<wchar_t> wide(static_cast<std::size_t>(units));
+    const WipeOnExit wipeWide(wide.data(), wide.size() * sizeof(wchar_t));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, static_cast<int>(size), wide.data(), units);
+    // The blob as cmdkey writes it: UTF-16LE code units, whatever the byte order of wchar_t.
+    std::vector<BYTE> blob(wide.size() * 2);
+    const WipeOnExit wipeBlob(blob.data(), blob.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        blob[2 * i] = static_cast<BYTE>(wide[i] & 0xFF);
+        blob[2 * i + 1] = static_cast<BYTE>((wide[i] >> 8) & 0xFF);
+    }
+    std::wstring target = WidenUtf8(CredentialTargetName(key));
+    std::wstring user = WidenUtf8(key.user);
+    CREDENTIALW credential = {};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = target.data();
+    credential.UserName = user.data();
+    credential.CredentialBlob = blob.data();
+    credential.CredentialBlobSize = static_cast<DWORD>(blob.size());
+    credential.Persist = CRED_PERSIST_ENTERPRISE;
+    if (!CredWriteW(&credential, 0)) {
+        reason = "Credential Manager refused it (CredWriteW error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+RemovalResult RemoveStoredPassword(const CredentialKey& key, std::string& reason)
+{
+    if (CredDeleteW(WidenUtf8(CredentialTargetName(key)).c_str(), CRED_TYPE_GENERIC, 0))
+        return RemovalResult::Removed;
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_FOUND)
+        return RemovalResult::NothingStored;
+    reason = "Credential Manager refused it (CredDeleteW error " + std::to_string(error) + ")";
+    return RemovalResult::Failed;
+}
+
+void ForgetSecretVariable(const char* name)
+{
+    SetEnvironmentVariableW(WidenUtf8(name).c_str(), nullptr);
+}
+
 std::string DescribeCredentialLocation(const CredentialKey& key)
 {
     return "Windows Credential Manager, generic credential " + CredentialTargetName(key) + " for user " + key.user;

@@ -12,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "common/base64.h"
 #include "support/program_run.h"
 #include "support/smtp_server_process.h"
+#include "support/stored_password.h"
 
 extern std::vector<std::string> g_programCommand;
 
@@ -166,7 +173,7 @@ TEST(ExitStatus, RefusalsSayWhyOnStandardError)
         {"an unknown product", Request({"--product", "other"}), 2, "machine-code: --product takes"},
         {"an unknown language", Request({"--lang", "fr"}), 2, "machine-code: --lang takes zh or en"},
         {"a form file that is not there", Request({"--form", ProgramPath("/nonexistent/form.txt")}), 2,
-         "machine-code: cannot read the form file"},
+         "machine-code: cannot read the form file \"" + ProgramPath("/nonexistent/form.txt") + "\": "},
         // The window's four checks, in its order, in the language asked for.
         {"nothing given", {"request", "--lang", "en"}, 3, "Authorized user is required\n"},
         {"only the licensee missing: English", noLicensee, 3, "Authorized user is required\n"},
@@ -181,13 +188,151 @@ TEST(ExitStatus, RefusalsSayWhyOnStandardError)
         {"send without a reply address", Request({"--send"}), 3, "Mail address is required\n"},
         {"send with two characters", Request({"--send", "--reply-to", "ab"}), 3, "Mail address is required\n"},
         {"a file that cannot be written", Request({"--output", ProgramPath("/nonexistent/request.txt")}), 1,
-         "machine-code: cannot write"},
+         "machine-code: cannot write \"" + ProgramPath("/nonexistent/request.txt") + "\": "},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunMachineCode(c.arguments);
         EXPECT_EQ(run.m_status, c.status) << c.what << "\n" << run.m_err;
         EXPECT_EQ(run.m_err.substr(0, c.message.size()), c.message) << c.what;
         EXPECT_EQ(run.m_out, "") << c.what;
+    }
+}
+
+// Hostile input: paths that are not form files, values that no field of the window holds, counts
+// past the window's range. Each is refused with a message; none aborts, hangs or reaches the
+// request. Standard error never carries a control character of the input back to the terminal.
+TEST(BadInput, IsRefusedWithAMessage)
+{
+    ScratchDirectory scratch;
+    const fs::path big = scratch.Path() / "big.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string line = "licensee = " + std::string(1000, 'x') + "\n";
+        for (int i = 0; i < 50 * 1024; ++i)
+            out << line;
+    }
+    std::ofstream(scratch.Path() / "nul.txt", std::ios::binary) << std::string("licensee = L\nreseller = R") + '\0' + "X\n";
+    std::ofstream(scratch.Path() / "cr.txt", std::ios::binary) << "licensee = L\rproduct-version = V9\n";
+    std::ofstream(scratch.Path() / "esc.txt", std::ios::binary) << "# a comment\nreseller = \x1b[2J\n";
+    const bool wine = UnderWine();
+    const fs::path fifo = scratch.Path() / "fifo";
+    const bool haveFifo = !wine && mkfifo(fifo.c_str(), 0600) == 0;
+    const struct {
+        const char* what;
+        bool run;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;  // in standard error
+    } cases[] = {
+        {"a directory as the form", true, Request({"--form", ProgramPath(scratch.Path())}), 2,
+         "cannot read the form file \"" + ProgramPath(scratch.Path()) + "\": Is a directory"},
+        {"memory that cannot be read", !wine, Request({"--form", "/proc/self/mem"}), 2,
+         "cannot read the form file \"/proc/self/mem\": Input/output error"},
+        {"50 MB of form", true, Request({"--form", ProgramPath(big)}), 2, "larger than 64 KB (a form file is a few KB)"},
+        {"an endless device", !wine, Request({"--form", "/dev/zero"}), 2, "\"/dev/zero\": larger than 64 KB"},
+        // Nothing to read without a writer: an empty form, at once.
+        {"a named pipe without a writer", haveFifo, {"request", "--lang", "en", "--form", fifo.string()}, 3,
+         "Authorized user is required"},
+        {"a NUL in a form value", true, Request({"--form", ProgramPath(scratch.Path() / "nul.txt")}), 2,
+         "nul.txt\", line 2: a control character (U+0000); no field of the window holds one"},
+        {"a lone CR in a form line", true, Request({"--form", ProgramPath(scratch.Path() / "cr.txt")}), 2,
+         "cr.txt\", line 1: a control character (U+000D)"},
+        {"an escape sequence in a form value", true, Request({"--form", ProgramPath(scratch.Path() / "esc.txt")}), 2,
+         "esc.txt\", line 2: a control character (U+001B)"},
+        {"a line feed in an option", true, Request({"--licensee", "L\nextra line"}), 2,
+         "--licensee: a control character (U+000A) in the value; no field of the window holds one"},
+        {"a tab in an option", true, Request({"--reseller=R\tS"}), 2, "--reseller: a control character (U+0009)"},
+        {"C1 control in an option", true, Request({"--product-version", "V\xc2\x9b" "3"}), 2,
+         "--product-version: a control character (U+009B)"},
+        {"an escape in an unknown option", true, Request({"--\x1b[31mred"}), 2, "unknown option \"--\\x1B[31mred\""},
+        {"an escape in a count", true, Request({"--riso", "\x1b"}), 2, "--riso: a control character (U+001B)"},
+        {"a count past 32 bits", true, Request({"--sharp", "2147483648"}), 3,
+         "--sharp: \"2147483648\" is more than the largest count, 2147483647"},
+        {"a count far past it", true, Request({"--card-readers=99999999999999999999"}), 3, "--card-readers: "},
+        {"a directory as the output", true, Request({"--output", ProgramPath(scratch.Path())}), 1,
+         "cannot write \"" + ProgramPath(scratch.Path()) + "\": Is a directory"},
+        {"a full device as the output", !wine, Request({"--output", "/dev/full"}), 1,
+         "cannot write \"/dev/full\": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        if (!c.run)
+            continue;
+        const ProgramRun run = RunMachineCode(c.arguments);
+        EXPECT_EQ(run.m_status, c.status) << c.what << "\n" << run.m_err;
+        EXPECT_NE(run.m_err.find(c.message), std::string::npos) << c.what << ": expected \"" << c.message << "\" in\n"
+                                                                << run.m_err;
+        EXPECT_EQ(run.m_out, "") << c.what;
+        EXPECT_EQ(run.m_err.find('\x1b'), std::string::npos) << c.what << ": an escape reached the terminal";
+    }
+    // The largest count and leading zeros are taken.
+    const ProgramRun largest = RunMachineCode(Request({"--sharp", "0002147483647"}));
+    EXPECT_EQ(largest.m_status, 0) << largest.m_err;
+    EXPECT_NE(largest.m_out.find("2147483647"), std::string::npos);
+}
+
+// --output replaces the file only once the whole request is written: a write that fails (here the
+// file size limit, as a full disk fails it) leaves the old file as it was and nothing beside it.
+TEST(BadInput, AFailedOutputLeavesTheFileAsItWas)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "the file size limit is a POSIX shell's (ulimit -f)";
+    ScratchDirectory scratch;
+    const fs::path file = scratch.Path() / "request.txt";
+    std::ofstream(file) << "the old request\n";
+    std::vector<std::string> command = {"/bin/bash", "-c", "ulimit -f 1; trap '' XFSZ; exec \"$@\"", "bash"};
+    command.insert(command.end(), g_programCommand.begin(), g_programCommand.end());
+    // More than the limit's 1024 bytes.
+    for (const std::string& argument : Request({"--licensee", std::string(3000, 'x'), "--output", file.string()}))
+        command.push_back(argument);
+    const ProgramRun run = RunProgramToEnd(command);
+    EXPECT_EQ(run.m_status, 1) << run.m_err;
+    EXPECT_NE(run.m_err.find("cannot write \"" + file.string() + "\": File too large"), std::string::npos) << run.m_err;
+    EXPECT_EQ(ReadFile(file), "the old request\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"request.txt"}) << "a fragment was left";
+
+    // A file replaced keeps its permissions, and a link keeps pointing at it.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(file, scratch.Path() / "link.txt");
+    const ProgramRun written = RunMachineCode(Request({"--output", (scratch.Path() / "link.txt").string()}));
+    ASSERT_EQ(written.m_status, 0) << written.m_err;
+    EXPECT_TRUE(fs::is_symlink(scratch.Path() / "link.txt"));
+    EXPECT_NE(ReadFile(file), "the old request\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A result that cannot reach standard output is reported on standard error, with exit status 1.
+TEST(BadInput, AClosedOrFullStandardOutputIsReported)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "the streams are set up by a POSIX parent here";
+    // Python starts the program with its standard output closed, on /dev/full, or on a pipe
+    // whose reader has gone; SIGPIPE has its default action in the child, as from a shell.
+    const char* script =
+        "import os, subprocess, sys\n"
+        "mode = sys.argv[1]\n"
+        "if mode == 'closed':\n"
+        "    sys.exit(subprocess.call(sys.argv[2:], preexec_fn=lambda: os.close(1)))\n"
+        "if mode == 'full':\n"
+        "    with open('/dev/full', 'wb') as full:\n"
+        "        sys.exit(subprocess.call(sys.argv[2:], stdout=full))\n"
+        "read, write = os.pipe()\n"
+        "os.close(read)\n"
+        "sys.exit(subprocess.call(sys.argv[2:], stdout=write))\n";
+    for (const char* mode : {"closed", "full", "gone"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{}, std::vector<std::string>{"--help"}, Request({})}) {
+            std::vector<std::string> command = {"/usr/bin/python3", "-c", script, mode};
+            command.insert(command.end(), g_programCommand.begin(), g_programCommand.end());
+            command.insert(command.end(), arguments.begin(), arguments.end());
+            const ProgramRun run = RunProgramToEnd(command);
+            const std::string what = std::string(mode) + " " + (arguments.empty() ? "(the code)" : arguments[0]);
+            EXPECT_EQ(run.m_status, 1) << what << "\n" << run.m_err;
+            EXPECT_EQ(run.m_err.rfind("machine-code: cannot write to standard output: ", 0), 0u) << what << "\n"
+                                                                                                << run.m_err;
+        }
     }
 }
 
@@ -434,6 +579,185 @@ TEST(Request, TheUsersLanguageByDefault)
     const ProgramRun run = RunMachineCode({"request"}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
     EXPECT_EQ(run.m_status, 3);
     EXPECT_EQ(run.m_err, "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xa8\xe6\x88\xb7\xe5\x85\xa8\xe7\xa7\xb0\xe4\xb8\xba\xe5\xbf\x85\xe5\xa1\xab\xe9\xa1\xb9\n");
+}
+
+// set-password and forget-password against the keyring of tests/support/secret-service-session:
+// the password goes where the README says (read back with secret-tool and the documented
+// attributes), where check-relay finds it; it is never shown.
+class SetPassword : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* session = std::getenv("MCT_SECRET_SERVICE_SESSION");
+        if (UnderWine() || session == nullptr || std::string(session) != "keyring")
+            GTEST_SKIP() << "runs in the keyring session of tests/support/secret-service-session (cli.set_password.keyring); "
+                            "under Wine, windows.exe.stored_password stores with set-password --stdin";
+        StoredPassword::RemoveAll();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            StoredPassword::RemoveAll();
+    }
+
+    // The environment of a user who keeps the password in the store only.
+    const std::map<std::string, std::string> m_noVariable = {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", ""}};
+
+    // `secret-tool lookup` with the attributes of the README, for the test settings' relay.
+    static ProgramRun Lookup()
+    {
+        return RunProgramToEnd({"/usr/bin/secret-tool", "lookup", "application", "machine-code-tool", "server",
+                                "127.0.0.1", "port", std::to_string(RelayPort()), "user", kRelayUser});
+    }
+    static std::vector<std::string> Command(std::vector<std::string> arguments)
+    {
+        std::vector<std::string> command = g_programCommand;
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+    static std::string LastLine(const std::string& text)
+    {
+        const std::size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+        const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+        return text.substr(start == std::string::npos ? 0 : start + 1);
+    }
+};
+
+TEST_F(SetPassword, FromStandardInputStoredCheckedAndForgotten)
+{
+    // Beyond ASCII: stored as UTF-8, sent as UTF-8.
+    const std::string password = "cli-\xc3\xa9\xe5\xaf\x86\xe7\xa0\x81-stored";
+    SmtpServerProcess relay(kRelayUser, password, RelayPort());
+    // What secret-tool stored before is replaced, not left beside the new item.
+    const ProgramRun old = RunProgramWithInput({"/usr/bin/secret-tool", "store", "--label=old", "application",
+                                                "machine-code-tool", "server", "127.0.0.1", "port",
+                                                std::to_string(RelayPort()), "user", kRelayUser},
+                                               "an-old-password");
+    ASSERT_EQ(old.m_status, 0) << old.m_err;
+    const ProgramRun stored = RunProgramWithInput(Command({"set-password", "--stdin"}), password + "\n", m_noVariable);
+    EXPECT_EQ(stored.m_status, 0) << stored.m_out << stored.m_err;
+    EXPECT_EQ(stored.m_out.rfind("Stored the relay password in the Secret Service", 0), 0u) << stored.m_out;
+    EXPECT_EQ(LastLine(stored.m_out), "\"Send\" enabled: the relay accepted the login.\n") << stored.m_out;
+    EXPECT_EQ((stored.m_out + stored.m_err).find(password), std::string::npos) << "the password was shown";
+    EXPECT_EQ((stored.m_out + stored.m_err).find(Base64Text(password)), std::string::npos) << "its Base64 was shown";
+    const ProgramRun lookup = Lookup();
+    EXPECT_EQ(lookup.m_status, 0) << lookup.m_err;
+    EXPECT_EQ(lookup.m_out, password);
+    const ProgramRun items = RunProgramToEnd({"/usr/bin/secret-tool", "search", "--all", "application",
+                                              "machine-code-tool", "user", kRelayUser});
+    std::size_t count = 0;
+    for (std::size_t at = items.m_out.find("\n["); at != std::string::npos; at = items.m_out.find("\n[", at + 1))
+        ++count;
+    count += items.m_out.rfind("[", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(count, 1u) << items.m_out;
+
+    // check-relay, as the window, finds it.
+    const ProgramRun checked = RunMachineCode({"check-relay"}, m_noVariable);
+    EXPECT_EQ(checked.m_status, 0) << checked.m_out;
+    EXPECT_NE(checked.m_out.find("password  from the Secret Service"), std::string::npos) << checked.m_out;
+
+    // A password the relay refuses: stored all the same, with check-relay's status.
+    const ProgramRun refused =
+        RunProgramWithInput(Command({"set-password", "--stdin"}), "not-the-password\r\nignored\n", m_noVariable);
+    EXPECT_EQ(refused.m_status, 5) << refused.m_out << refused.m_err;
+    EXPECT_EQ(LastLine(refused.m_out).rfind("\"Send\" disabled: the login failed", 0), 0u) << refused.m_out;
+    EXPECT_EQ(Lookup().m_out, "not-the-password");
+
+    const ProgramRun forgotten = RunMachineCode({"forget-password"});
+    EXPECT_EQ(forgotten.m_status, 0) << forgotten.m_err;
+    EXPECT_EQ(forgotten.m_out.rfind("Removed the relay password from the Secret Service", 0), 0u) << forgotten.m_out;
+    EXPECT_NE(Lookup().m_status, 0) << "still stored";
+    const ProgramRun again = RunMachineCode({"forget-password"});
+    EXPECT_EQ(again.m_status, 0) << again.m_err;
+    EXPECT_EQ(again.m_out.rfind("No relay password was stored in the Secret Service", 0), 0u) << again.m_out;
+
+    // Nothing given: nothing stored.
+    const ProgramRun empty = RunProgramWithInput(Command({"set-password", "--stdin"}), "", m_noVariable);
+    EXPECT_EQ(empty.m_status, 6) << empty.m_err;
+    EXPECT_NE(empty.m_err.find("no password given; nothing stored"), std::string::npos) << empty.m_err;
+    EXPECT_EQ(RunMachineCode({"set-password", "--stdin", "extra"}).m_status, 2);
+}
+
+// What a pseudo-terminal shows of a run of `command` in which `typed` is typed once the prompt is
+// there, and the exit status.
+struct TerminalRun {
+    std::string m_screen;
+    int m_status = -1;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& command, const std::string& prompt, const std::string& typed)
+{
+    TerminalRun run;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::setenv("MACHINE_CODE_TOOL_SMTP_PASSWORD", "", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    bool typedIn = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t got = read(terminal, chunk, sizeof chunk);
+        if (got <= 0)
+            break;  // EIO: the program has ended and closed the terminal
+        run.m_screen.append(chunk, static_cast<std::size_t>(got));
+        if (!typedIn && run.m_screen.find(prompt) != std::string::npos) {
+            typedIn = true;
+            const ssize_t written = write(terminal, typed.data(), typed.size());
+            EXPECT_EQ(written, static_cast<ssize_t>(typed.size()));
+        }
+    }
+    close(terminal);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.m_status = WEXITSTATUS(status);
+    return run;
+}
+
+TEST_F(SetPassword, OnTheTerminalWithoutEcho)
+{
+    const std::string password = "typed-on-the-terminal-7";
+    SmtpServerProcess relay(kRelayUser, password, RelayPort());
+    const TerminalRun run = RunOnTerminal(Command({"set-password"}), "(not shown): ", password + "\r");
+    EXPECT_EQ(run.m_status, 0) << run.m_screen;
+    EXPECT_NE(run.m_screen.find("Relay password for " + std::string(kRelayUser) + " on 127.0.0.1:" +
+                                std::to_string(RelayPort()) + " (not shown): "),
+              std::string::npos)
+        << run.m_screen;
+    EXPECT_EQ(run.m_screen.find(password), std::string::npos) << "echoed:\n" << run.m_screen;
+    EXPECT_NE(run.m_screen.find("\"Send\" enabled: the relay accepted the login."), std::string::npos) << run.m_screen;
+    EXPECT_EQ(Lookup().m_out, password);
+}
+
+// Without a Secret Service: nothing is stored, and the message says why.
+TEST(SetPasswordWithoutAStore, SaysWhyAndChangesNothing)
+{
+    const char* session = std::getenv("MCT_SECRET_SERVICE_SESSION");
+    if (UnderWine() || session == nullptr || std::string(session) != "none")
+        GTEST_SKIP() << "runs in the none session of tests/support/secret-service-session (cli.set_password.none)";
+    for (const char* command : {"set-password", "forget-password"}) {
+        std::vector<std::string> arguments = {command};
+        if (arguments[0] == "set-password")
+            arguments.push_back("--stdin");
+        std::vector<std::string> full = g_programCommand;
+        full.insert(full.end(), arguments.begin(), arguments.end());
+        const ProgramRun run = RunProgramWithInput(full, "some-password\n");
+        EXPECT_EQ(run.m_status, 6) << command << "\n" << run.m_err;
+        EXPECT_NE(run.m_err.find("the credential store cannot be reached: no Secret Service answers"), std::string::npos)
+            << command << "\n" << run.m_err;
+        EXPECT_EQ(run.m_out, "") << command;
+    }
 }
 
 }  // namespace

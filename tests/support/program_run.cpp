@@ -1,5 +1,6 @@
 #include "support/program_run.h"
 
+#include <csignal>
 #include <iterator>
 #include <thread>
 
@@ -16,20 +17,35 @@ std::string ReadToEnd(Poco::Pipe& pipe)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
-ProgramRun RunProgramToEnd(const std::vector<std::string>& command,
-                           const std::map<std::string, std::string>& environment, std::chrono::seconds bound)
+ProgramRun RunProgram(const std::vector<std::string>& command, const std::string* input,
+                      const std::map<std::string, std::string>& environment, std::chrono::seconds bound)
 {
     ProgramRun run;
     if (command.empty())
         return run;
+    Poco::Pipe in;
     Poco::Pipe out;
     Poco::Pipe err;
     const std::vector<std::string> args(command.begin() + 1, command.end());
     Poco::Process::Env env(environment.begin(), environment.end());
     try {
-        Poco::ProcessHandle handle = Poco::Process::launch(command[0], args, std::string(), nullptr, &out, &err, env);
+        Poco::ProcessHandle handle =
+            Poco::Process::launch(command[0], args, std::string(), input != nullptr ? &in : nullptr, &out, &err, env);
+        if (input != nullptr) {
+#ifdef SIGPIPE
+            // A program that ends without reading its input must not take the test with it.
+            std::signal(SIGPIPE, SIG_IGN);
+#endif
+            // A short text: it fits into the pipe, and the program may read it whenever it likes.
+            std::size_t at = 0;
+            while (at < input->size()) {
+                const int written = in.writeBytes(input->data() + at, static_cast<int>(input->size() - at));
+                if (written <= 0)
+                    break;
+                at += static_cast<std::size_t>(written);
+            }
+            in.close(Poco::Pipe::CLOSE_WRITE);
+        }
         // Both streams are read at once, so that neither can fill its pipe and stall the other.
         std::string errText;
         std::thread errReader([&err, &errText] { errText = ReadToEnd(err); });
@@ -52,4 +68,18 @@ ProgramRun RunProgramToEnd(const std::vector<std::string>& command,
         run.m_err = "cannot run " + command[0] + ": " + error.displayText();
     }
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunProgramToEnd(const std::vector<std::string>& command,
+                           const std::map<std::string, std::string>& environment, std::chrono::seconds bound)
+{
+    return RunProgram(command, nullptr, environment, bound);
+}
+
+ProgramRun RunProgramWithInput(const std::vector<std::string>& command, const std::string& input,
+                               const std::map<std::string, std::string>& environment, std::chrono::seconds bound)
+{
+    return RunProgram(command, &input, environment, bound);
 }

@@ -21,3 +21,8 @@ struct ProgramRun {
 ProgramRun RunProgramToEnd(const std::vector<std::string>& command,
                            const std::map<std::string, std::string>& environment = {},
                            std::chrono::seconds bound = std::chrono::seconds(60));
+
+// The same, with `input` on the program's standard input, which then ends.
+ProgramRun RunProgramWithInput(const std::vector<std::string>& command, const std::string& input,
+                               const std::map<std::string, std::string>& environment = {},
+                               std::chrono::seconds bound = std::chrono::seconds(60));

@@ -14,7 +14,7 @@ namespace {
 
 std::string g_formFile;
 
-bool ReadFixture(const wxString&, std::string& bytes)
+bool ReadFixture(const wxString&, std::string& bytes, std::string&)
 {
     bytes = g_formFile;
     return true;
@@ -95,11 +95,18 @@ TEST(ParseRequestCommand, WhatItRefuses)
         {"digits only", Arguments({"--riso", "3 "}), "", "--riso takes a number of digits only"},
         {"licence type", Arguments({"--licence-type", "forever"}), "", "--licence-type takes trial or standard"},
         {"empty output name", Arguments({"--output="}), "", "--output needs a file name"},
-        {"a form line without =", Arguments({"--form", "f"}), "licensee L\n", "f, line 1: no \"=\""},
-        {"a form key that is no option", Arguments({"--form", "f"}), "\n# c\nsend = yes\n", "f, line 3: unknown key \"send\""},
-        {"an unclosed quote", Arguments({"--form", "f"}), "licensee = \"L\n", "f, line 1: the quoted value has no closing"},
-        {"not UTF-8", Arguments({"--form", "f"}), "licensee = \xff\n", "f, the file is not UTF-8 text"},
+        {"a form line without =", Arguments({"--form", "f"}), "licensee L\n", "\"f\", line 1: no \"=\""},
+        {"a form key that is no option", Arguments({"--form", "f"}), "\n# c\nsend = yes\n", "\"f\", line 3: unknown key \"send\""},
+        {"an unclosed quote", Arguments({"--form", "f"}), "licensee = \"L\n", "\"f\", line 1: the quoted value has no closing"},
+        {"not UTF-8", Arguments({"--form", "f"}), "licensee = \xff\n", "\"f\", the file is not UTF-8 text"},
         {"a bad value in the file", Arguments({"--form", "f"}), "sharp = many\n", "--sharp takes a number"},
+        // Blanks around a key and its value, tabs included, are layout; inside them no control
+        // character is taken.
+        {"a tab inside a value", Arguments({"--form", "f"}), "licensee\t=\tL\nreseller = R\tS\n",
+         "\"f\", line 2: a control character (U+0009)"},
+        {"DEL in a key", Arguments({"--form", "f"}), "lic\x7f = L\n", "\"f\", line 1: a control character (U+007F)"},
+        {"a file name with an escape, shown escaped", Arguments({"--form", "f\x1b"}), "x\n", "\"f\\x1B\", line 1"},
+        {"a CR in a value", Arguments({"--licensee", "a\rb"}), "", "--licensee: a control character (U+000D)"},
     };
     for (const auto& c : cases) {
         g_formFile = c.formFile;
@@ -108,6 +115,29 @@ TEST(ParseRequestCommand, WhatItRefuses)
         EXPECT_FALSE(ParseRequestCommand(c.arguments, command, error, ReadFixture)) << c.what;
         EXPECT_TRUE(error.StartsWith(c.error)) << c.what << ": " << error;
     }
+}
+
+// Counts past the signed 32-bit range, which the window reads as 0, are named.
+TEST(FindCountOutOfRange, TheLargestCountAndPastIt)
+{
+    const struct {
+        const char* value;
+        bool outOfRange;
+    } cases[] = {{"", false}, {"0", false}, {"2147483647", false}, {"000000000002147483647", false},
+                 {"2147483648", true}, {"10000000000", true}, {"99999999999999999999999", true}};
+    for (const auto& c : cases) {
+        RequestInput input;
+        input.m_form.kyocera = c.value;
+        wxString error;
+        EXPECT_EQ(FindCountOutOfRange(input, error), c.outOfRange) << c.value << ": " << error;
+        if (c.outOfRange)
+            EXPECT_TRUE(error.StartsWith("--kyocera: \"")) << error;
+    }
+    RequestInput copies;
+    copies.m_copySnapshot = "4294967296";
+    wxString error;
+    EXPECT_TRUE(FindCountOutOfRange(copies, error));
+    EXPECT_TRUE(error.StartsWith("--copy-snapshot: ")) << error;
 }
 
 TEST(DrawQrCode, HalfBlocksInBlackAndWhiteWithAQuietZone)

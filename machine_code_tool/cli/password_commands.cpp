@@ -1,0 +1,143 @@
+#include "cli/password_commands.h"
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "cli/exit_codes.h"
+#include "common/settings.h"
+#include "mail/relay_settings.h"
+#include "mail/secret_buffer.h"
+#include "mail/smtp_password.h"
+#include "platform/console.h"
+#include "platform/credential_store.h"
+
+namespace {
+
+// The longest password taken: far beyond what a relay's account has, and the bound of the one
+// buffer that holds what is typed.
+constexpr std::size_t kLongestPassword = 1024;
+
+// Long enough for a Secret Service started on the bus by activation.
+constexpr std::chrono::seconds kStoreBound{5};
+
+void Tell(const std::string& message)
+{
+    WriteStandardError("machine-code: " + message + "\n");
+}
+
+// Whether the store answers; says why not when it does not.
+bool StoreAnswers(const CredentialKey& key)
+{
+    if (CredentialStoreAnswers(kStoreBound))
+        return true;
+    Tell("the credential store cannot be reached: no Secret Service answers on the session bus (a desktop "
+         "session's keyring: GNOME Keyring, KWallet or KeePassXC); not changed: " +
+         DescribeCredentialLocation(key));
+    return false;
+}
+
+// Overwrites a fixed buffer when it goes out of scope, however the scope is left.
+class WipedLine {
+public:
+    WipedLine() = default;
+    ~WipedLine() { WipeBytes(m_bytes.data(), m_bytes.size()); }
+    WipedLine(const WipedLine&) = delete;
+    WipedLine& operator=(const WipedLine&) = delete;
+
+    char* Data() { return m_bytes.data(); }
+    std::size_t Capacity() const { return m_bytes.size(); }
+
+private:
+    std::array<char, kLongestPassword> m_bytes{};
+};
+
+}  // namespace
+
+int SetPassword(const std::vector<wxString>& arguments, int (*checkRelay)())
+{
+    bool fromStandardInput = false;
+    for (const wxString& argument : arguments) {
+        if (argument != "--stdin") {
+            Tell("set-password takes only --stdin (see machine-code --help)");
+            return kExitUsage;
+        }
+        fromStandardInput = true;
+    }
+    const RelaySettings relay = GetConfiguredRelaySettings();
+    const CredentialKey key = CredentialKeyFor(relay);
+    if (!StoreAnswers(key))
+        return kExitPasswordNotStored;
+
+    std::unique_ptr<SecretBuffer> password;
+    {
+        WipedLine line;
+        std::size_t size = 0;
+        std::string reason;
+        const std::string prompt = "Relay password for " + key.user + " on " + key.host + ":" +
+                                   std::to_string(key.port) + " (not shown): ";
+        switch (ReadSecretLine(!fromStandardInput, prompt, line.Data(), line.Capacity(), size, reason)) {
+        case SecretLine::Read:
+            break;
+        case SecretLine::Ended:
+            Tell("no password given; nothing stored");
+            return kExitPasswordNotStored;
+        case SecretLine::TooLong:
+            Tell("the password is longer than " + std::to_string(kLongestPassword) + " bytes; nothing stored");
+            return kExitPasswordNotStored;
+        case SecretLine::Unavailable:
+            Tell("cannot read the password: " + reason + "; nothing stored");
+            return kExitPasswordNotStored;
+        }
+        if (size == 0) {
+            Tell("the password is empty; nothing stored");
+            return kExitPasswordNotStored;
+        }
+        password = std::make_unique<SecretBuffer>(size);
+        password->Append(line.Data(), size);
+    }
+    std::string reason;
+    if (!StorePassword(key, password->Data(), password->Size(), reason)) {
+        Tell("cannot store the password in " + DescribeCredentialLocation(key) + ": " + reason);
+        return kExitPasswordNotStored;
+    }
+    password.reset();
+    bool written = WriteStandardOutput("Stored the relay password in " + DescribeCredentialLocation(key) + ".\n");
+    // The check below is of the stored password; the window too would take the variable first.
+    if (ReadSecretVariable(settings::SmtpPasswordVariable, [](const unsigned char*, std::size_t, SecretEncoding) {})) {
+        Tell(std::string("note: the environment variable ") + settings::SmtpPasswordVariable +
+             " is set here, and wins over the stored password wherever it is set; the check below leaves it out");
+        ForgetSecretVariable(settings::SmtpPasswordVariable);
+    }
+    const int checked = checkRelay();
+    if (!written && checked == kExitSuccess)
+        return kExitOutputFailed;
+    return checked;
+}
+
+int ForgetPassword(const std::vector<wxString>& arguments)
+{
+    if (!arguments.empty()) {
+        Tell("forget-password takes no arguments");
+        return kExitUsage;
+    }
+    const CredentialKey key = CredentialKeyFor(GetConfiguredRelaySettings());
+    if (!StoreAnswers(key))
+        return kExitPasswordNotStored;
+    std::string reason;
+    switch (RemoveStoredPassword(key, reason)) {
+    case RemovalResult::Removed:
+        return WriteStandardOutput("Removed the relay password from " + DescribeCredentialLocation(key) + ".\n")
+                   ? kExitSuccess
+                   : kExitOutputFailed;
+    case RemovalResult::NothingStored:
+        return WriteStandardOutput("No relay password was stored in " + DescribeCredentialLocation(key) + ".\n")
+                   ? kExitSuccess
+                   : kExitOutputFailed;
+    case RemovalResult::Failed:
+        break;
+    }
+    Tell("cannot remove the password from " + DescribeCredentialLocation(key) + ": " + reason);
+    return kExitPasswordNotStored;
+}
