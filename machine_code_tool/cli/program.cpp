@@ -69,9 +69,10 @@ const char kExitStatuses[] =
     "  0  success\n"
     "  1  the result could not be written, copied or drawn\n"
     "  2  usage: an unknown command, option or form file key, a value an option does not take, a\n"
-    "     form file that cannot be read, a text that is not a machine code\n"
+    "     value with a control character, a form file that cannot be read or is larger than\n"
+    "     64 KB, a text that is not a machine code\n"
     "  3  a required value is missing: licensee, reseller, version, features, or the reply\n"
-    "     address for --send\n"
+    "     address for --send; or a count is larger than 2147483647\n"
     "  4  --send: the request could not be delivered\n"
     "  5  check-relay: the window would disable \"Send\"; set-password: stored, but the check failed\n"
     "     (the password stays stored)\n"
@@ -219,6 +220,9 @@ int Request(const std::vector<wxString>& arguments)
         if (result != 0) {
             // The window's message, then what it does not say.
             WriteStandardError("machine-code: " + DescribeSessionFailure(report.outcome) + "\n");
+            const std::string advice = AdviseOnRefusal(report.outcome);
+            if (!advice.empty())
+                WriteStandardError("machine-code: " + advice);
             return kExitDeliveryFailed;
         }
     }
@@ -238,7 +242,7 @@ int RunRelayCheck()
         written = written && Print(FormatSessionEvent(event, elapsed));
     };
     const int result = ProbeMailServer(report);
-    written = written && Print(DescribeWindowsSend(report.outcome));
+    written = written && Print(AdviseOnRefusal(report.outcome) + DescribeWindowsSend(report.outcome));
     if (result != 0)
         return kExitRelayCheckFailed;
     return written ? kExitSuccess : kExitOutputFailed;

@@ -100,6 +100,31 @@ std::string DescribeSessionFailure(const SessionOutcome& outcome)
     return text;
 }
 
+std::string AdviseOnRefusal(const SessionOutcome& outcome)
+{
+    if (outcome.succeeded || !outcome.hasReply)
+        return {};
+    const std::string text = ReplyInOneLine(outcome.reply);
+    const auto says = [&](const char* part) { return text.find(part) != std::string::npos; };
+    const int code = outcome.reply.code;
+    // Microsoft 365: "535 5.7.139 Authentication unsuccessful, basic authentication is disabled",
+    // "... SmtpClientAuthentication is disabled for the Tenant", and "550 5.7.30 Basic
+    // authentication is not supported for Client Submission".
+    if ((code == 535 && says("5.7.139")) || (code == 550 && says("5.7.30"))) {
+        return "This is Microsoft 365 refusing basic authentication (AUTH LOGIN), which no password fixes: its mail "
+               "administrator must enable SMTP AUTH for this mailbox, or the build must use Microsoft's High Volume "
+               "Email endpoint or another relay (docs/relays.md, \"Relays that work\").\n";
+    }
+    // Google: "534 5.7.9 Application-specific password required", and "535 5.7.8 Username and
+    // Password not accepted" (its wording; other relays say 5.7.8 in their own words).
+    if ((code == 534 && says("5.7.9")) || (code == 535 && says("Username and Password not accepted"))) {
+        return "This is Google, which takes only an app password here: the mailbox's owner must create one (with "
+               "2-Step Verification on) and store it with machine-code set-password (docs/relays.md, \"Relays "
+               "that work\").\n";
+    }
+    return {};
+}
+
 std::string DescribeWindowsSend(const SessionOutcome& outcome)
 {
     if (outcome.succeeded)

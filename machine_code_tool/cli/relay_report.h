@@ -23,5 +23,10 @@ std::string FormatSessionEvent(const SessionEvent& event, std::chrono::milliseco
 // reply: 535 5.7.8 Authentication credentials invalid".
 std::string DescribeSessionFailure(const SessionOutcome& outcome);
 
+// For the refusals of the large mail hosts that no password fixes (Microsoft 365 with basic
+// authentication off for SMTP AUTH, Google without an app password), one line on what their mail
+// administrator must do instead, ending in a newline; empty for every other outcome.
+std::string AdviseOnRefusal(const SessionOutcome& outcome);
+
 // The last line of the check: what the window does with "Send", and why.
 std::string DescribeWindowsSend(const SessionOutcome& outcome);

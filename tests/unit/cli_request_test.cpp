@@ -140,6 +140,53 @@ TEST(FindCountOutOfRange, TheLargestCountAndPastIt)
     EXPECT_TRUE(error.StartsWith("--copy-snapshot: ")) << error;
 }
 
+// The refusals of the large mail hosts get a line on what their administrator must do; a refusal
+// that a right password fixes gets none.
+TEST(AdviseOnRefusal, TheLargeMailHostsRefusals)
+{
+    const struct {
+        int code;
+        std::vector<std::string> lines;
+        const char* advice;  // the start of the line; "" for none
+    } cases[] = {
+        {535, {"5.7.139 Authentication unsuccessful, basic authentication is disabled. [AM0PR01CA0001.eurprd01.prod]"},
+         "This is Microsoft 365"},
+        {535, {"5.7.139 Authentication unsuccessful, SmtpClientAuthentication is disabled for the Tenant."},
+         "This is Microsoft 365"},
+        {550, {"5.7.30 Basic authentication is not supported for Client Submission."}, "This is Microsoft 365"},
+        {534, {"5.7.9 Application-specific password required. For more information, go to",
+               "5.7.9  https://support.google.com/mail/?p=InvalidSecondFactor"},
+         "This is Google"},
+        {535, {"5.7.8 Username and Password not accepted. For more information, go to",
+               "5.7.8  https://support.google.com/mail/?p=BadCredentials"},
+         "This is Google"},
+        // Any other relay's wrong password, and the same codes in other words.
+        {535, {"5.7.8 Authentication credentials invalid"}, ""},
+        {550, {"5.7.1 Relaying denied"}, ""},
+        {454, {"4.7.0 Temporary authentication failure"}, ""},
+    };
+    for (const auto& c : cases) {
+        SessionOutcome outcome;
+        outcome.step = SessionStep::Login;
+        outcome.reason = "LOGIN: credentials refused";
+        outcome.hasReply = true;
+        outcome.reply.code = c.code;
+        outcome.reply.lines = c.lines;
+        const std::string advice = AdviseOnRefusal(outcome);
+        const std::string expected = c.advice;
+        EXPECT_EQ(advice.substr(0, expected.size()), expected) << c.lines[0] << "\ngave: " << advice;
+        if (!expected.empty()) {
+            EXPECT_NE(advice.find("(docs/relays.md, \"Relays that work\").\n"), std::string::npos) << advice;
+            EXPECT_EQ(advice.find('\n'), advice.size() - 1) << "one line: " << advice;
+        } else {
+            EXPECT_EQ(advice, "");
+        }
+    }
+    SessionOutcome succeeded;
+    succeeded.succeeded = true;
+    EXPECT_EQ(AdviseOnRefusal(succeeded), "");
+}
+
 TEST(DrawQrCode, HalfBlocksInBlackAndWhiteWithAQuietZone)
 {
     std::string drawing;
