@@ -115,7 +115,7 @@ std::string Printable(const std::string& bytes)
     return out;
 }
 
-std::string ReportMachine(const MachineExplanation& e)
+std::string ReportMachine(const MachineExplanation& e, const std::string& deniedTable)
 {
     std::string out;
     out += Row("Processor field", e.m_processorField);
@@ -123,7 +123,11 @@ std::string ReportMachine(const MachineExplanation& e)
     out += Row("", std::string("hypervisor bit (CPUID leaf 1, ECX bit 31): ") + (e.m_hypervisorBit ? "set" : "not set"));
 
     out += Row("Serial number", Quoted(e.m_serial));
-    if (!e.m_tablePresent) {
+    if (!e.m_tablePresent && !deniedTable.empty()) {
+        out += Row("", "the SMBIOS table (" + Printable(deniedTable) + ") is readable by root only, and this is not "
+                       "root: the field is empty, so this code differs from the one root gets on this computer "
+                       "(sudo machine-code)");
+    } else if (!e.m_tablePresent) {
         out += Row("", "the system hands over no SMBIOS table (on Linux only root may read it): the field is empty");
     } else if (e.m_systemInformation.empty()) {
         out += Row("", "the SMBIOS table holds no System Information structure (type 1): the field is empty");

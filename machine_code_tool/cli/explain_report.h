@@ -7,7 +7,8 @@
 
 #include "machine_id/machine_explanation.h"
 
-std::string ReportMachine(const MachineExplanation& explanation);
+// `deniedTable`: the firmware table's path when this user may not read it (FirmwareTableDeniedPath).
+std::string ReportMachine(const MachineExplanation& explanation, const std::string& deniedTable = {});
 
 // The fields of one decoded code, or of two and which of them differ.
 std::string ReportCode(const std::string& code, const DecodedMachineCode& decoded);

@@ -18,13 +18,25 @@
 #include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/hardware.h"
 #include "request/reply_address.h"
 #include "text/text_catalogue.h"
 #include "text/ui_language.h"
 
 namespace {
 
-const char kVersionText[] = "machine-code " MCT_VERSION "\n";
+// The build's identity, for support to tell builds apart: its version and the settings that
+// decide where requests go.
+std::string VersionText()
+{
+    const std::string trust = *settings::SmtpCaFile != '\0'
+                                  ? std::string("the bundle ") + settings::SmtpCaFile + " (MCT_SMTP_CA_FILE)"
+                                  : std::string("the system's trust store");
+    return std::string("machine-code ") + MCT_VERSION + "\n" + "relay " + settings::SmtpHost + " port " +
+           std::to_string(settings::SmtpPort) + ", TLS " + settings::SmtpTls + "\n" + "mailbox " +
+           settings::LicensingMailbox + ", requests to " + settings::RequestMailbox + "\n" +
+           "certificate authorities: " + trust + "\n";
+}
 
 const char kUsage[] =
     "Usage: machine-code [COMMAND] [OPTION]...\n"
@@ -45,7 +57,8 @@ const char kUsage[] =
     "                          shown, or one line of standard input with --stdin; then check-relay\n"
     "  forget-password         remove the stored relay password, and say whether there was one\n"
     "  --help                  print this help\n"
-    "  --version               print the program's version\n"
+    "  --version               print the build's identity: version, relay, TLS, mailbox and\n"
+    "                          certificate authorities\n"
     "\n"
     "The request's values (\"--name value\" or \"--name=value\"):\n";
 
@@ -120,6 +133,11 @@ std::string HelpText()
 int PrintMachineCode()
 {
     const std::u16string code = GetMachineCode();
+    const std::string denied = FirmwareTableDeniedPath();
+    if (!denied.empty())
+        WriteStandardError("machine-code: the firmware table (" + denied + ") is readable by root only: without its "
+                           "serial number this code differs from the one root gets on this computer (sudo "
+                           "machine-code); machine-code explain shows the fields\n");
     return Print(std::string(code.begin(), code.end()) + "\n") ? kExitSuccess : kExitOutputFailed;
 }
 
@@ -128,7 +146,8 @@ int Explain(const std::vector<wxString>& codes)
     if (codes.size() > 2)
         return UsageError("explain takes at most two codes");
     if (codes.empty())
-        return Print(ReportMachine(ExplainMachine(ReadMachineMaterial()))) ? kExitSuccess : kExitOutputFailed;
+        return Print(ReportMachine(ExplainMachine(ReadMachineMaterial()), FirmwareTableDeniedPath())) ? kExitSuccess
+                                                                                                     : kExitOutputFailed;
     std::vector<DecodedMachineCode> decoded;
     std::vector<std::string> texts;
     for (const wxString& code : codes) {
@@ -266,7 +285,7 @@ int RunProgram(const std::vector<wxString>& arguments)
     if (command == "--help" || command == "-h" || command == "help")
         return Print(HelpText()) ? kExitSuccess : kExitOutputFailed;
     if (command == "--version")
-        return Print(kVersionText) ? kExitSuccess : kExitOutputFailed;
+        return Print(VersionText()) ? kExitSuccess : kExitOutputFailed;
     if (command == "explain")
         return Explain(rest);
     if (command == "request")

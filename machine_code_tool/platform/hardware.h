@@ -31,6 +31,12 @@ ProcessorRegisters ReadProcessorRegisters();
 // header. The length field is passed on as the system states it: it is not checked here.
 std::string ReadFirmwareTable();
 
+// Where the firmware table is, when it is there but this user may not read it (Linux without
+// root: "/sys/firmware/dmi/tables/DMI", readable by root only); empty otherwise, and always on
+// Windows, where every user may read it. Then ReadFirmwareTable is empty, and the code lacks the
+// serial number that root's code of the same computer has.
+std::string FirmwareTableDeniedPath();
+
 // Interface types as the IP Helper library numbers them.
 constexpr unsigned EthernetAdapterType = 6;
 constexpr unsigned WirelessAdapterType = 71;

@@ -1,5 +1,9 @@
 #include "platform/hardware.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 #include <cpuid.h>
 
 #include "platform/sysfs_hardware.h"
@@ -49,4 +53,12 @@ std::u16string ConvertOemToUtf16(const std::string& bytes)
     for (char byte : bytes)
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
     return out;
+}
+
+std::string FirmwareTableDeniedPath()
+{
+    const char* table = "/sys/firmware/dmi/tables/DMI";
+    if (access(table, F_OK) == 0 && access(table, R_OK) != 0 && errno == EACCES)
+        return table;
+    return {};
 }

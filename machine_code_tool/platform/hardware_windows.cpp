@@ -165,3 +165,8 @@ std::u16string ConvertOemToUtf16(const std::string& bytes)
         return std::u16string();
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(units));
 }
+
+std::string FirmwareTableDeniedPath()
+{
+    return {};
+}

@@ -345,7 +345,12 @@ TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
         EXPECT_NE(help.m_out.find(part), std::string::npos) << part;
     const ProgramRun version = RunMachineCode({"--version"});
     EXPECT_EQ(version.m_status, 0);
-    EXPECT_EQ(version.m_out, "machine-code 3.0.0\n");
+    // The test settings' relay and mailboxes (machine_code_tool/common/CMakeLists.txt).
+    EXPECT_EQ(version.m_out.rfind("machine-code 3.0.0\nrelay 127.0.0.1 port " + std::to_string(RelayPort()) +
+                                  ", TLS opportunistic\nmailbox licensing@test.invalid, requests to ", 0),
+              0u)
+        << version.m_out;
+    EXPECT_NE(version.m_out.find("\ncertificate authorities: "), std::string::npos) << version.m_out;
 }
 
 // --output writes exactly the mail body's bytes: what the program prints, without the final line
@@ -569,6 +574,33 @@ TEST(Request, CopyWithoutADisplaySaysSo)
     const ProgramRun run = RunMachineCode(Request({"--copy"}), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(run.m_status, 1);
     EXPECT_NE(run.m_err.find("--copy needs a desktop"), std::string::npos) << run.m_err;
+}
+
+// A user who is not root cannot read the firmware table on Linux: the code lacks the serial, and
+// the program says so on standard error, the code alone on standard output.
+TEST(MachineCode, WithoutRootItSaysTheCodeLacksTheSerial)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "every Windows user reads the firmware table";
+    const char* table = "/sys/firmware/dmi/tables/DMI";
+    if (!fs::exists(table))
+        GTEST_SKIP() << "this system has no " << table;
+    std::vector<std::string> command = g_programCommand;
+    if (geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "root, and no setpriv to run the program as another user";
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const ProgramRun run = RunProgramToEnd(command);
+    ASSERT_EQ(run.m_status, 0) << run.m_err;
+    EXPECT_EQ(run.m_out.find('\n'), run.m_out.size() - 1) << run.m_out;
+    EXPECT_NE(run.m_err.find("the firmware table (/sys/firmware/dmi/tables/DMI) is readable by root only"),
+              std::string::npos)
+        << run.m_err;
+    command.push_back("explain");
+    const ProgramRun explained = RunProgramToEnd(command);
+    EXPECT_NE(explained.m_out.find("is readable by root only, and this is not root"), std::string::npos)
+        << explained.m_out;
 }
 
 // The messages follow the user's language when --lang is not given.
