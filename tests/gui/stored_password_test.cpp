@@ -11,6 +11,7 @@
 
 #include "gui/gui_support.h"
 #include "support/mail_fixtures.h"
+#include "support/program_run.h"
 #include "support/smtp_server_process.h"
 #include "support/stored_password.h"
 
@@ -40,6 +41,26 @@ TEST_F(StoredPasswordWindow, TheProbeLogsInWithThePasswordFromTheStore)
     MyFrame* frame = OpenFrame(1);
     EXPECT_TRUE(FindById<wxWindow>(frame, ID_SEND)->IsEnabled()) << "the probe should have logged in";
     EXPECT_EQ(LoginEvents(relay), std::vector<std::string>{std::string("auth-ok ") + kRelayUser});
+}
+
+// What `machine-code set-password --stdin` stores is what the window finds.
+TEST_F(StoredPasswordWindow, TheWindowFindsWhatSetPasswordStored)
+{
+    const std::string why = StoredPassword::WhyUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    StoredPassword::RemoveAll();
+    const PasswordInEnvironment environment(nullptr);
+    SmtpServerProcess relay(kRelayUser, kStoredPassword, MCT_TEST_SMTP_PORT);
+    const ProgramRun stored = RunProgramWithInput({MCT_CLI_PROGRAM, "set-password", "--stdin"},
+                                                  std::string(kStoredPassword) + "\n");
+    EXPECT_EQ(stored.m_status, 0) << stored.m_out << stored.m_err;
+
+    MyFrame* frame = OpenFrame(1);
+    EXPECT_TRUE(FindById<wxWindow>(frame, ID_SEND)->IsEnabled()) << "the probe should have logged in";
+    // The check of set-password, then the window's probe.
+    EXPECT_EQ(LoginEvents(relay), std::vector<std::string>(2, std::string("auth-ok ") + kRelayUser));
+    StoredPassword::RemoveAll();
 }
 
 TEST_F(StoredPasswordWindow, WithoutASecretServiceSendStartsDisabledAtOnce)

@@ -3,6 +3,8 @@
 //
 //   store-credential write <target> <user> <password>
 //   store-credential delete <target>
+//   store-credential read <target>      prints "<user name as UTF-8> <blob in hex>" (for the tests
+//                                       of what set-password stored; a test password only)
 //
 // The password is stored as cmdkey stores what the user types (support/cmdkey_credential.h).
 // Exit status 0 on success (deleting what is not there counts).
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/cmdkey_credential.h"
 
@@ -29,6 +32,22 @@ int main()
             std::fprintf(stderr, "store-credential: CredDeleteW failed with error %lu\n", GetLastError());
             return 1;
         }
+        return 0;
+    }
+    if (command == L"read") {
+        PCREDENTIALW found = nullptr;
+        if (!CredReadW(argv[2], CRED_TYPE_GENERIC, 0, &found)) {
+            std::fprintf(stderr, "store-credential: CredReadW failed with error %lu\n", GetLastError());
+            return 1;
+        }
+        const int size = WideCharToMultiByte(CP_UTF8, 0, found->UserName, -1, nullptr, 0, nullptr, nullptr);
+        std::vector<char> user(static_cast<std::size_t>(size > 0 ? size : 1));
+        WideCharToMultiByte(CP_UTF8, 0, found->UserName, -1, user.data(), size, nullptr, nullptr);
+        std::printf("%s ", user.data());
+        for (DWORD i = 0; i < found->CredentialBlobSize; ++i)
+            std::printf("%02x", found->CredentialBlob[i]);
+        std::printf("\n");
+        CredFree(found);
         return 0;
     }
     if (command != L"write" || argc != 5) {
