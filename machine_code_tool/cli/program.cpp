@@ -69,7 +69,9 @@ const char kRequestActions[] =
     "                          always Simplified Chinese)\n"
     "  --output FILE           write the request to FILE (UTF-8, line feeds) instead of printing it\n"
     "  --copy                  put the request on the clipboard (needs a desktop)\n"
-    "  --qr                    draw the request as a QR code to scan with a phone\n"
+    "  --qr                    draw the request as a QR code to scan with a phone (it must fit into\n"
+    "                          the terminal: the program says when it does not)\n"
+    "  --qr-png FILE           write the QR code as a PNG picture to FILE, to show or print\n"
     "  --send                  mail the request to the vendor, as \"Send\" does (the relay password\n"
     "                          comes from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD,\n"
     "                          or from the system's credential store)\n"
@@ -204,7 +206,8 @@ int Request(const std::vector<wxString>& arguments)
 
     // Exactly the bytes of the mail body, before SMTP's line ends.
     const std::string body = WideToUtf8(ToU16(request));
-    const bool print = !command.m_outputFile && !command.m_copy && !command.m_qr && !command.m_send;
+    const bool print =
+        !command.m_outputFile && !command.m_copy && !command.m_qr && !command.m_qrPngFile && !command.m_send;
     if (print && !Print(body + "\n"))
         return kExitOutputFailed;
     std::string reason;
@@ -228,9 +231,32 @@ int Request(const std::vector<wxString>& arguments)
             Tell("machine-code: the request is too long for one QR code");
             return kExitOutputFailed;
         }
+        // A code that wraps or scrolls is a picture no phone reads: refused before it is drawn.
+        const int lines = (columns + 1) / 2;
+        int terminalColumns = 0, terminalRows = 0;
+        if (GetOutputTerminalSize(terminalColumns, terminalRows) && (columns > terminalColumns || lines >= terminalRows)) {
+            Tell(wxString::Format("machine-code: the QR code needs %d columns and %d lines, and this terminal has %d "
+                                  "and %d: enlarge it (or make its font smaller), or write a picture with --qr-png FILE",
+                                  columns, lines + 1, terminalColumns, terminalRows));
+            return kExitOutputFailed;
+        }
         if (!Print(drawing))
             return kExitOutputFailed;
         Tell(wxString::Format("machine-code: the QR code is %d characters wide; a narrower terminal breaks it", columns));
+    }
+    if (command.m_qrPngFile) {
+        std::string png;
+        int modules = 0;
+        // Eight pixels a module: sharp on a screen and on paper at any size a printer gives it.
+        if (!DrawQrCodePng(body, 8, png, modules)) {
+            Tell("machine-code: the request is too long for one QR code");
+            return kExitOutputFailed;
+        }
+        if (!ReplaceFileContents(*command.m_qrPngFile, png, reason)) {
+            Tell("machine-code: cannot write " + QuoteForMessage(*command.m_qrPngFile) + ": " +
+                 wxString::FromUTF8(reason));
+            return kExitOutputFailed;
+        }
     }
     if (command.m_send) {
         SessionReport report;

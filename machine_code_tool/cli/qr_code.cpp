@@ -1,6 +1,9 @@
 #include "cli/qr_code.h"
 
 #include <memory>
+#include <vector>
+
+#include "cli/png_image.h"
 
 #include <qrencode.h>
 
@@ -43,5 +46,21 @@ bool DrawQrCode(const std::string& bytes, std::string& drawing, int& columns)
         drawing += "\x1b[0m\n";
     }
     columns = size;
+    return true;
+}
+
+bool DrawQrCodePng(const std::string& bytes, int scale, std::string& png, int& modules)
+{
+    const std::unique_ptr<QRcode, QrCodeDeleter> code(QRcode_encodeData(
+        static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0, QR_ECLEVEL_L));
+    if (!code)
+        return false;
+    const int width = code->width;
+    std::vector<bool> dark(static_cast<std::size_t>(width) * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < dark.size(); ++i)
+        dark[i] = (code->data[i] & 1) != 0;
+    constexpr int kPictureQuietZone = 4;
+    png = EncodeBlackAndWhitePng(dark, width, scale, kPictureQuietZone);
+    modules = width + 2 * kPictureQuietZone;
     return true;
 }

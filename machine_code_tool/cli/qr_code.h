@@ -11,3 +11,8 @@
 // Returns false when the bytes do not fit into one code (about 2,900 bytes).
 // `columns` is the number of characters per line.
 bool DrawQrCode(const std::string& bytes, std::string& drawing, int& columns);
+
+// The same code as a PNG picture (black on white, `scale` pixels a module, a quiet zone of four
+// modules as the standard asks), for a screen or a printer; `modules` is its width in modules,
+// quiet zone included. False when the bytes do not fit into one code.
+bool DrawQrCodePng(const std::string& bytes, int scale, std::string& png, int& modules);

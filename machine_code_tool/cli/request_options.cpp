@@ -201,7 +201,8 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue = FindFormOption(name) != nullptr || name == "form" || name == "output" || name == "lang";
+        const bool takesValue = FindFormOption(name) != nullptr || name == "form" || name == "output" ||
+                                name == "qr-png" || name == "lang";
         if (!takesValue) {
             if (name != "copy" && name != "send" && name != "qr") {
                 error = "unknown option " + Quoted("--" + name) + " of request (see machine-code --help)";
@@ -229,6 +230,12 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
                 return false;
             }
             command.m_outputFile = *value;
+        } else if (name == "qr-png") {
+            if (value->empty()) {
+                error = "--qr-png needs a file name";
+                return false;
+            }
+            command.m_qrPngFile = *value;
         } else if (name == "lang") {
             if (*value == "zh")
                 command.m_language = 0;

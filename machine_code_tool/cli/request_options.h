@@ -29,6 +29,7 @@ struct RequestCommand {
     RequestInput m_input;
     std::optional<int> m_language;   // --lang: 0 Chinese, 1 English; else the user's UI language
     std::optional<wxString> m_outputFile;
+    std::optional<wxString> m_qrPngFile;  // --qr-png: the QR code as a PNG picture
     bool m_copy = false;
     bool m_send = false;
     bool m_qr = false;

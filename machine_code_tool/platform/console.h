@@ -33,6 +33,10 @@ enum class SecretLine {
 SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* buffer, std::size_t capacity,
                           std::size_t& size, std::string& reason);
 
+// The size in character cells of the terminal (Windows: the console window) that standard output
+// goes to; false when it goes to a file or a pipe, or the size is not known.
+bool GetOutputTerminalSize(int& columns, int& rows);
+
 // Makes the clipboard usable for CopyTextToClipboard (platform/desktop.h) in a program that has
 // no window. On Linux this starts the GUI toolkit on the display that DISPLAY or WAYLAND_DISPLAY
 // names, and returns false without touching the toolkit when neither is set, or when the display

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -163,6 +164,16 @@ SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* bu
     g_quietTerminal = -1;
     close(terminal);
     return result;
+}
+
+bool GetOutputTerminalSize(int& columns, int& rows)
+{
+    struct winsize size {};
+    if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
 }
 
 bool StartClipboardSession()

@@ -248,6 +248,16 @@ SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* bu
                         : ReadLineFromStandardInput(buffer, capacity, size, reason);
 }
 
+bool GetOutputTerminalSize(int& columns, int& rows)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return false;
+    columns = info.srWindow.Right - info.srWindow.Left + 1;
+    rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    return columns > 0 && rows > 0;
+}
+
 bool StartClipboardSession()
 {
     return true;

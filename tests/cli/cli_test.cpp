@@ -717,11 +717,15 @@ struct TerminalRun {
     int m_status = -1;
 };
 
-TerminalRun RunOnTerminal(const std::vector<std::string>& command, const std::string& prompt, const std::string& typed)
+TerminalRun RunOnTerminal(const std::vector<std::string>& command, const std::string& prompt, const std::string& typed,
+                          unsigned short columns = 80, unsigned short rows = 24)
 {
     TerminalRun run;
     int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    struct winsize size {};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
     if (pid < 0)
         return run;
     if (pid == 0) {
@@ -744,7 +748,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& command, const std::st
         if (got <= 0)
             break;  // EIO: the program has ended and closed the terminal
         run.m_screen.append(chunk, static_cast<std::size_t>(got));
-        if (!typedIn && run.m_screen.find(prompt) != std::string::npos) {
+        if (!typedIn && !prompt.empty() && run.m_screen.find(prompt) != std::string::npos) {
             typedIn = true;
             const ssize_t written = write(terminal, typed.data(), typed.size());
             EXPECT_EQ(written, static_cast<ssize_t>(typed.size()));
@@ -790,6 +794,51 @@ TEST(SetPasswordWithoutAStore, SaysWhyAndChangesNothing)
             << command << "\n" << run.m_err;
         EXPECT_EQ(run.m_out, "") << command;
     }
+}
+
+// A realistic request (Chinese names, a dozen features) gives a code wider than 80 columns: on such
+// a terminal it is refused before anything is drawn, since a wrapped code is a picture no phone
+// reads; a terminal large enough gets it. --qr-png writes the picture instead, which decodes to
+// exactly the request's bytes.
+TEST(QrCode, TooLargeForTheTerminalIsRefusedAndThePngDecodes)
+{
+    const std::vector<std::string> realistic = {
+        "request", "--lang", "en", "--licensee",
+        "\xe5\x8c\x97\xe4\xba\xac\xe7\xa4\xba\xe4\xbe\x8b\xe7\xa7\x91\xe6\x8a\x80\xe6\x9c\x89\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8",
+        "--reseller", "\xe4\xb8\x8a\xe6\xb5\xb7\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86\xe5\x95\x86",
+        "--product-version", "V3.0.0", "--sharp", "12", "--kyocera", "4", "--pure-printers", "30", "--card-readers", "20",
+        "--features", "defaults,OCR resolve,Push print", "--safe-copy", "3", "--copy-snapshot", "2"};
+    const ProgramRun printed = RunMachineCode(realistic);
+    ASSERT_EQ(printed.m_status, 0) << printed.m_err;
+    if (!UnderWine()) {
+        std::vector<std::string> command = g_programCommand;
+        command.insert(command.end(), realistic.begin(), realistic.end());
+        command.push_back("--qr");
+        const TerminalRun narrow = RunOnTerminal(command, "", "", 80, 24);
+        EXPECT_EQ(narrow.m_status, 1) << narrow.m_screen;
+        EXPECT_NE(narrow.m_screen.find("and this terminal has 80 and 24: enlarge it (or make its font smaller), or "
+                                       "write a picture with --qr-png FILE"),
+                  std::string::npos)
+            << narrow.m_screen;
+        EXPECT_EQ(narrow.m_screen.find("\x1b[40;97m"), std::string::npos) << "drawn all the same";
+        const TerminalRun wide = RunOnTerminal(command, "", "", 200, 80);
+        EXPECT_EQ(wide.m_status, 0) << wide.m_screen;
+        EXPECT_NE(wide.m_screen.find("\x1b[40;97m"), std::string::npos) << wide.m_screen;
+    }
+    if (std::string(MCT_ZBARIMG).empty())
+        GTEST_SKIP() << "zbarimg is not installed (scripts/install-deps installs zbar-tools)";
+    ScratchDirectory scratch;
+    std::vector<std::string> arguments = realistic;
+    arguments.push_back("--qr-png");
+    arguments.push_back(ProgramPath(scratch.Path() / "request.png"));
+    const ProgramRun png = RunMachineCode(arguments);
+    ASSERT_EQ(png.m_status, 0) << png.m_err;
+    EXPECT_EQ(png.m_out, "");
+    EXPECT_EQ(ReadFile(scratch.Path() / "request.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const ProgramRun zbar =
+        RunProgramToEnd({MCT_ZBARIMG, "--raw", "-q", "-Sbinary", (scratch.Path() / "request.png").string()});
+    ASSERT_EQ(zbar.m_status, 0) << zbar.m_err;
+    EXPECT_EQ(zbar.m_out + "\n", printed.m_out);
 }
 
 }  // namespace
