@@ -130,8 +130,9 @@ TEST(FindCountOutOfRange, TheLargestCountAndPastIt)
         input.m_form.kyocera = c.value;
         wxString error;
         EXPECT_EQ(FindCountOutOfRange(input, error), c.outOfRange) << c.value << ": " << error;
-        if (c.outOfRange)
+        if (c.outOfRange) {
             EXPECT_TRUE(error.StartsWith("--kyocera: \"")) << error;
+        }
     }
     RequestInput copies;
     copies.m_copySnapshot = "4294967296";
