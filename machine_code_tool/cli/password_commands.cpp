@@ -27,6 +27,15 @@ void Tell(const std::string& message)
     WriteStandardError("machine-code: " + message + "\n");
 }
 
+// Writes a result; says on standard error when standard output cannot take it.
+bool Print(const std::string& text)
+{
+    if (WriteStandardOutput(text))
+        return true;
+    Tell("cannot write to standard output: " + StandardStreamError());
+    return false;
+}
+
 // Whether the store answers; says why not when it does not.
 bool StoreAnswers(const CredentialKey& key)
 {
@@ -103,7 +112,7 @@ int SetPassword(const std::vector<wxString>& arguments, int (*checkRelay)())
         return kExitPasswordNotStored;
     }
     password.reset();
-    bool written = WriteStandardOutput("Stored the relay password in " + DescribeCredentialLocation(key) + ".\n");
+    const bool written = Print("Stored the relay password in " + DescribeCredentialLocation(key) + ".\n");
     // The check below is of the stored password; the window too would take the variable first.
     if (ReadSecretVariable(settings::SmtpPasswordVariable, [](const unsigned char*, std::size_t, SecretEncoding) {})) {
         Tell(std::string("note: the environment variable ") + settings::SmtpPasswordVariable +
@@ -128,13 +137,11 @@ int ForgetPassword(const std::vector<wxString>& arguments)
     std::string reason;
     switch (RemoveStoredPassword(key, reason)) {
     case RemovalResult::Removed:
-        return WriteStandardOutput("Removed the relay password from " + DescribeCredentialLocation(key) + ".\n")
-                   ? kExitSuccess
-                   : kExitOutputFailed;
+        return Print("Removed the relay password from " + DescribeCredentialLocation(key) + ".\n") ? kExitSuccess
+                                                                                                : kExitOutputFailed;
     case RemovalResult::NothingStored:
-        return WriteStandardOutput("No relay password was stored in " + DescribeCredentialLocation(key) + ".\n")
-                   ? kExitSuccess
-                   : kExitOutputFailed;
+        return Print("No relay password was stored in " + DescribeCredentialLocation(key) + ".\n") ? kExitSuccess
+                                                                                                : kExitOutputFailed;
     case RemovalResult::Failed:
         break;
     }
