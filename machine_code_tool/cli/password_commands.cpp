@@ -41,9 +41,10 @@ bool StoreAnswers(const CredentialKey& key)
 {
     if (CredentialStoreAnswers(kStoreBound))
         return true;
-    Tell("the credential store cannot be reached: no Secret Service answers on the session bus (a desktop "
-         "session's keyring: GNOME Keyring, KWallet or KeePassXC); not changed: " +
-         DescribeCredentialLocation(key));
+    Tell(
+        "the credential store cannot be reached: no Secret Service answers on the session bus (a desktop "
+        "session's keyring: GNOME Keyring, KWallet or KeePassXC); not changed: " +
+        DescribeCredentialLocation(key));
     return false;
 }
 
@@ -84,14 +85,11 @@ int SetPassword(const std::vector<wxString>& arguments, int (*checkRelay)())
         WipedLine line;
         std::size_t size = 0;
         std::string reason;
-        const std::string prompt = "Relay password for " + key.user + " on " + key.host + ":" +
-                                   std::to_string(key.port) + " (not shown): ";
+        const std::string prompt =
+            "Relay password for " + key.user + " on " + key.host + ":" + std::to_string(key.port) + " (not shown): ";
         switch (ReadSecretLine(!fromStandardInput, prompt, line.Data(), line.Capacity(), size, reason)) {
-        case SecretLine::Read:
-            break;
-        case SecretLine::Ended:
-            Tell("no password given; nothing stored");
-            return kExitPasswordNotStored;
+        case SecretLine::Read: break;
+        case SecretLine::Ended: Tell("no password given; nothing stored"); return kExitPasswordNotStored;
         case SecretLine::TooLong:
             Tell("the password is longer than " + std::to_string(kLongestPassword) + " bytes; nothing stored");
             return kExitPasswordNotStored;
@@ -138,12 +136,11 @@ int ForgetPassword(const std::vector<wxString>& arguments)
     switch (RemoveStoredPassword(key, reason)) {
     case RemovalResult::Removed:
         return Print("Removed the relay password from " + DescribeCredentialLocation(key) + ".\n") ? kExitSuccess
-                                                                                                : kExitOutputFailed;
+                                                                                                   : kExitOutputFailed;
     case RemovalResult::NothingStored:
         return Print("No relay password was stored in " + DescribeCredentialLocation(key) + ".\n") ? kExitSuccess
-                                                                                                : kExitOutputFailed;
-    case RemovalResult::Failed:
-        break;
+                                                                                                   : kExitOutputFailed;
+    case RemovalResult::Failed: break;
     }
     Tell("cannot remove the password from " + DescribeCredentialLocation(key) + ": " + reason);
     return kExitPasswordNotStored;

@@ -84,9 +84,9 @@ std::string EncodeBlackAndWhitePng(const std::vector<bool>& dark, int size, int 
         std::string row(rowBytes, '\0');
         for (std::uint32_t px = 0; px < pixels; ++px) {
             const int x = static_cast<int>(px) / scale - border;
-            const bool isDark = x >= 0 && y >= 0 && x < size && y < size &&
-                                dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
-                                     static_cast<std::size_t>(x)];
+            const bool isDark =
+                x >= 0 && y >= 0 && x < size && y < size &&
+                dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)];
             // Grey level 1 is white, 0 black.
             if (!isDark)
                 row[px / 8] = static_cast<char>(row[px / 8] | (0x80 >> (px % 8)));

@@ -43,7 +43,8 @@ std::string ErrorText(DWORD error)
     std::wstring wide = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
     if (text != nullptr)
         LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
+    while (!wide.empty() &&
+           (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
         wide.pop_back();
     std::string utf8 = wxString(wide).utf8_string();
     return (utf8.empty() ? std::string("Windows error") : utf8) + " (" + std::to_string(error) + ")";
@@ -124,7 +125,8 @@ bool ReplaceFileContents(const wxString& path, const std::string& bytes, std::st
     }
     bool done = false;
     {
-        Handle file(CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle file(
+            CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsOpen()) {
             reason = ErrorText(GetLastError());
         } else if (WriteAll(file.Get(), bytes, reason)) {
