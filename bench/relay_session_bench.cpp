@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "mail/request_mail.h"
@@ -21,6 +23,13 @@ int Usage()
     std::fprintf(stderr, "usage: bench-relay-session --port P --road probe|send --runs N [--tls off|required] "
                          "[--ca FILE]\n");
     return 2;
+}
+
+// The PEM text of --ca FILE (the product's certificate authorities are compiled in instead).
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -48,7 +57,7 @@ int main(int argc, char** argv)
         else if (option == "--tls")
             relay.tls = ParseRelayTls(value);
         else if (option == "--ca")
-            relay.caFile = value;
+            relay.caCertificates = ReadFile(value);
         else
             return Usage();
     }

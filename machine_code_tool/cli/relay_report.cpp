@@ -51,14 +51,28 @@ std::string ReplyInOneLine(const SmtpReply& reply)
     return text;
 }
 
+// The certificates of a PEM text: its BEGIN lines.
+std::size_t CountCertificates(const std::string& pem)
+{
+    const std::string begin = "-----BEGIN CERTIFICATE-----";
+    std::size_t count = 0;
+    for (std::size_t at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at + begin.size()))
+        ++count;
+    return count;
+}
+
 }  // namespace
 
 std::string DescribeRelayCheck(const RelaySettings& relay, const std::string& tlsSetting)
 {
     std::string text = "Checking the relay as the window does when it opens: " + Printable(relay.host) + " port " +
                        std::to_string(relay.port) + ", TLS " + Printable(tlsSetting);
-    if (!relay.caFile.empty())
-        text += " (certificate authorities of " + Printable(relay.caFile) + ")";
+    // Only a verified certificate has to lead to them; "opportunistic" takes any.
+    if (!relay.caCertificates.empty() && (relay.tls == RelayTls::Required || relay.tls == RelayTls::Implicit)) {
+        const std::size_t count = CountCertificates(relay.caCertificates);
+        text += " (trusting only the " + std::to_string(count) + " built-in certificate " +
+                (count == 1 ? "authority" : "authorities") + ")";
+    }
     return text + ", user " + Printable(relay.licensingMailbox) + ", within " +
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(relay.probeBound).count()) + " s\n";
 }

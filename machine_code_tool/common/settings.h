@@ -14,9 +14,13 @@ extern const int SendTimeoutSeconds;        // bound of one whole request send
 // TLS towards the relay: "off", "opportunistic", "required" or "implicit" (the build refuses any
 // other value).
 extern const char* const SmtpTls;
-// One PEM bundle of the certificate authorities that the relay's certificate must lead to, in
-// place of the system's trust store; empty for the system's. UTF-8.
-extern const char* const SmtpCaFile;
+// The certificate authorities that a verified relay certificate ("required", "implicit") must lead
+// to, in place of the system's trust store: the certificates of the PEM bundle MCT_SMTP_CA_FILE,
+// read when the build was configured and compiled in as PEM blocks (nothing else: no text between
+// them). Empty when the build names no bundle: the system's trust store decides.
+extern const char* const SmtpCaCertificates;
+// How many certificates SmtpCaCertificates holds; 0 when the build has no in-house CA.
+extern const int SmtpCaCertificateCount;
 
 // The name of the environment variable that supplies the SMTP password at run time. The password
 // itself is never part of the build.

@@ -23,6 +23,6 @@ RelaySettings GetConfiguredRelaySettings()
     relay.probeBound = std::chrono::seconds(settings::ProbeTimeoutSeconds);
     relay.sendBound = std::chrono::seconds(settings::SendTimeoutSeconds);
     relay.tls = ParseRelayTls(settings::SmtpTls);
-    relay.caFile = settings::SmtpCaFile;
+    relay.caCertificates = settings::SmtpCaCertificates;
     return relay;
 }

@@ -45,11 +45,12 @@ struct RelaySettings {
     // of its bound.
     std::chrono::milliseconds probeBound{0};
     std::chrono::milliseconds sendBound{0};
-    // TLS, and where a verified certificate must lead to: one PEM bundle of trusted certificate
-    // authorities (UTF-8 path), or, when empty, the system's trust store. The certificate must
-    // name `host` (or, for an IP address, that address) among its subject alternative names.
+    // TLS, and where a verified certificate must lead to: the trusted certificate authorities as
+    // PEM text (the product's are compiled in, settings::SmtpCaCertificates), or, when empty, the
+    // system's trust store. The certificate must name `host` (or, for an IP address, that
+    // address) among its subject alternative names.
     RelayTls tls = RelayTls::Opportunistic;
-    std::string caFile;
+    std::string caCertificates;
     // How the host's addresses are found. Empty, as the product leaves it: the system resolver.
     // Either way the lookup counts against the bound (ResolveWithinBound).
     RelayLookUp lookUp;

@@ -1,5 +1,6 @@
 #include "mail/relay_tls.h"
 
+#include <climits>
 #include <ctime>
 #include <exception>
 
@@ -9,6 +10,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -43,6 +45,42 @@ void Require(int result, const char* what)
             ERR_error_string_n(error, text, sizeof text);
         throw Poco::Net::SSLContextException(what, text);
     }
+}
+
+// Trusts the certificates of the PEM text `pem` (and only those, as nothing else is added to the
+// store), every one of them or none: a block that is no certificate, or text without any, throws.
+void AddCertificateAuthorities(SSL_CTX* context, const std::string& pem)
+{
+    const char* const what = "the built-in certificate authorities cannot be loaded";
+    if (pem.size() > static_cast<std::size_t>(INT_MAX))
+        throw Poco::Net::SSLContextException(what, "too large");
+    BIO* const text = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!text)
+        Require(0, what);
+    X509_STORE* const store = SSL_CTX_get_cert_store(context);
+    int added = 0;
+    ERR_clear_error();
+    for (;;) {
+        X509* const certificate = PEM_read_bio_X509(text, nullptr, nullptr, nullptr);
+        if (!certificate)
+            break;
+        const int result = X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+        if (result != 1) {
+            BIO_free(text);
+            Require(result, what);
+        }
+        ++added;
+    }
+    BIO_free(text);
+    // The end of the text shows as "no start line"; anything else is a block that is broken.
+    const unsigned long error = ERR_peek_last_error();
+    if (added > 0 && ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE)
+        ERR_clear_error();
+    else if (added == 0 && error == 0)
+        throw Poco::Net::SSLContextException(what, "no certificate");
+    else
+        Require(0, what);
 }
 
 // What the verification of a context's latest handshake found; owned by the SSL_CTX, so that it
@@ -263,7 +301,7 @@ RelayTlsSession DescribeTlsSession(Poco::Net::SecureStreamSocket& socket)
     return described;
 }
 
-RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caFile, bool verify)
+RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caCertificates, bool verify)
     : m_verify(verify)
 {
     Poco::Net::Context::Params params;
@@ -306,11 +344,10 @@ RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caF
     if (name.empty())
         throw Poco::InvalidArgumentException("the relay has no name to check its certificate against");
 
-    if (caFile.empty())
+    if (caCertificates.empty())
         AddSystemTrustStore(context);
     else
-        Require(SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr),
-                "the certificate authorities of the configured bundle cannot be loaded");
+        AddCertificateAuthorities(context, caCertificates);
 
     X509_VERIFY_PARAM* const checks = SSL_CTX_get0_param(context);
     X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |

@@ -43,8 +43,8 @@ RelayTlsSession DescribeTlsSession(Poco::Net::SecureStreamSocket& socket);
 // So the relay's key is only ever used to sign the handshake.
 //
 // With `verify`, the handshake fails unless the relay's certificate chain leads to a trusted
-// authority (those of the PEM bundle `caFile`, or of the system's trust store when `caFile` is
-// empty), every certificate of it is within its validity and none of it is distrusted by the
+// authority (those of the PEM text `caCertificates`, or of the system's trust store when
+// `caCertificates` is empty), every certificate of it is within its validity and none of it is distrusted by the
 // system (IsDistrustedBySystem), the relay's certificate allows its key to sign (when it limits
 // the key's usage at all), and it names `host` among its subject alternative names: as a DNS
 // name (an exact name, or a wildcard for the whole leftmost label), or as an IP address when
@@ -54,10 +54,11 @@ RelayTlsSession DescribeTlsSession(Poco::Net::SecureStreamSocket& socket);
 // relay is not authenticated, and no trust store is loaded.
 //
 // Throws Poco::Exception (or std::runtime_error from the system's store) when the trust store
-// cannot be loaded or the policy cannot be set; that happens here, before any handshake.
+// cannot be loaded (`caCertificates` holds no certificate, or a block that is none) or the policy
+// cannot be set; that happens here, before any handshake.
 class RelayTlsContext {
 public:
-    RelayTlsContext(const std::string& host, const std::string& caFile, bool verify);
+    RelayTlsContext(const std::string& host, const std::string& caCertificates, bool verify);
 
     const Poco::Net::Context::Ptr& Context() const { return m_context; }
     // The name for the server name indication: `host` without a trailing dot, or empty when it is

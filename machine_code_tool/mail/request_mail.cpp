@@ -57,7 +57,7 @@ SmtpReply GreetAndSecure(RelaySession& session, const RelaySettings& relay, cons
         // Made before STARTTLS goes out: a trust store that cannot be loaded ends the session
         // while it is still plain.
         recorder.Begin(SessionStep::Tls);
-        const RelayTlsContext tls(relay.host, relay.caFile, Verifies(relay.tls));
+        const RelayTlsContext tls(relay.host, relay.caCertificates, Verifies(relay.tls));
         if (session.StartTls(tls))
             return session.Greet(hostname);
         recorder.Note("the relay refuses STARTTLS");
@@ -103,7 +103,7 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound, cons
         session = std::make_unique<RelaySession>(socket, deadline, &recorder);
         if (relay.tls == RelayTls::Implicit) {
             recorder.Begin(SessionStep::Tls);
-            session->SecureConnection(RelayTlsContext(relay.host, relay.caFile, true));
+            session->SecureConnection(RelayTlsContext(relay.host, relay.caCertificates, true));
         }
         session->ReadGreeting();
     } catch (...) {

@@ -93,11 +93,11 @@ std::string Printable(const std::string& bytes, std::size_t limit = 300)
 }
 
 RelaySettings RelayAt(const std::string& host, unsigned short port, RelayTls tls,
-                      const std::string& caFile, std::chrono::milliseconds bound)
+                      const std::string& caCertificates, std::chrono::milliseconds bound)
 {
     RelaySettings relay = TestRelaySettings(host, port, bound);
     relay.tls = tls;
-    relay.caFile = caFile;
+    relay.caCertificates = caCertificates;
     // The certificates' name leads to the loopback, where the servers are.
     relay.lookUp = [](const std::string&) { return std::vector<std::string>{"127.0.0.1"}; };
     return relay;
@@ -313,7 +313,7 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         const std::size_t mailMark = server.Mails().size();
         RecordingProxy proxy(server.Port());
         const RelaySettings relay = RelayAt(row.host, proxy.Port(), row.tls,
-                                            row.systemStore ? std::string() : server.CaFile(), kServerBound);
+                                            row.systemStore ? std::string() : server.CaCertificates(), kServerBound);
 
         const Clock::time_point start = Clock::now();
         const int result = RunOnce(road, relay);
@@ -399,7 +399,7 @@ struct ScriptedRow {
     std::vector<std::pair<RelayStep, RelayReaction>> reactions;
     int result;
     Quit quit;
-    std::string caFile = "";  // empty: the system's store
+    std::string caCertificates = "";  // PEM text; empty: the system's store
 };
 
 void PrintTo(const ScriptedRow& row, std::ostream* out)
@@ -429,8 +429,11 @@ const ScriptedRow kScriptedRows[] = {
     {"StartTlsRefusedRequired", RelayTls::Required, {kOffersStartTls, {S::StartTls, Reply("454 4.7.0 TLS not available\r\n")}}, -1, Quit::Sent},
     // No STARTTLS offered at all (the scripted relay's own EHLO reply).
     {"NoStartTlsRequired", RelayTls::Required, {}, -1, Quit::Sent},
-    // A CA file that cannot be read fails the session before STARTTLS goes out.
-    {"CaFileMissing", RelayTls::Required, {kOffersStartTls}, -1, Quit::Sent, "no-such-directory/ca.pem"},
+    // Certificate authorities that cannot be loaded fail the session before STARTTLS goes out:
+    // a block that is no certificate, and text that holds none.
+    {"CaCertificatesBroken", RelayTls::Required, {kOffersStartTls}, -1, Quit::Sent,
+     "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n"},
+    {"CaCertificatesNone", RelayTls::Required, {kOffersStartTls}, -1, Quit::Sent, "no certificate here\n"},
     // Implicit TLS to a relay that greets in plain text: no TLS, no SMTP.
     {"ImplicitToPlainRelay", RelayTls::Implicit, {}, -1, Quit::NotSent},
     // Implicit TLS to a relay that never answers the handshake.
@@ -450,7 +453,7 @@ TEST_P(ScriptedTls, FailsWithoutACredentialInTheClear)
         script.userName = kUser;
         script.password = kPassword;
         ScriptedRelay relay(script);
-        const RelaySettings settings = RelayAt(kRelayName, relay.Port(), row.tls, row.caFile, kScriptedBound);
+        const RelaySettings settings = RelayAt(kRelayName, relay.Port(), row.tls, row.caCertificates, kScriptedBound);
 
         const Clock::time_point start = Clock::now();
         const int result = RunOnce(road, settings);
@@ -467,7 +470,7 @@ TEST_P(ScriptedTls, FailsWithoutACredentialInTheClear)
         }
         // Only the refused STARTTLS under Opportunistic leaves a plain session with a login.
         EXPECT_EQ(sentAuth, row.result == 0) << what << "\nrelay saw: " << Printable(transcript.Dump());
-        if (!row.caFile.empty()) {
+        if (!row.caCertificates.empty()) {
             EXPECT_FALSE(sentStartTls) << what << "\nrelay saw: " << Printable(transcript.Dump());
         }
         if (row.quit != Quit::Either) {
@@ -572,7 +575,7 @@ TEST_P(CertificateRefusal, TravelsWithTheFailure)
         SmtpServerProcess& server = ServerFor(row.server);
         const CaInStores stores(row.stores, server.CaFile());
         const SessionClock::time_point deadline = SessionClock::now() + kServerBound;
-        const RelayTlsContext tls(kRelayName, server.CaFile(), true);
+        const RelayTlsContext tls(kRelayName, server.CaCertificates(), true);
         SmtpConnection connection(
             ConnectToRelay({Poco::Net::SocketAddress("127.0.0.1", server.Port())}, deadline), deadline);
         try {
@@ -604,7 +607,7 @@ TEST_P(CertificateRefusal, TravelsWithTheFailure)
                 shown += detail + "\n";
         };
         const int result =
-            ProbeMailServer(RelayAt(kRelayName, server.Port(), RelayTls::Implicit, server.CaFile(), kServerBound), report);
+            ProbeMailServer(RelayAt(kRelayName, server.Port(), RelayTls::Implicit, server.CaCertificates(), kServerBound), report);
         const SessionOutcome& outcome = report.outcome;
         EXPECT_TRUE(Contains(shown, "subject  ")) << "no certificate in the report:\n" << shown;
         if (row.reason.empty()) {

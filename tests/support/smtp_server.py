@@ -7,7 +7,7 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
     /usr/bin/python3 tests/support/smtp_server.py --port P --user U --password W \
         --maildir DIR [--ready-file F] [--host 127.0.0.1] [--refuse-messages] [--pipelining]
         [--tls starttls|implicit --tls-dir DIR [--certificate KIND] [--tls-max-version 1.1|1.2]
-         [--tls-ciphers LIST]]
+         [--tls-ciphers LIST] [--ca-dir DIR]]
 
   --port 0       picks a free port; the port in use is reported as below.
   --user/--password
@@ -61,6 +61,8 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
                  (the same with 1024 bits; the server itself then takes keys of any size),
                  rsa-key-encipherment (2048 bits, its key usage keyEncipherment only),
                  rsa-key-agreement (2048 bits, keyAgreement only).
+  --ca-dir DIR   with --tls: the certificate authority is DIR/ca.pem with its key DIR/ca.key,
+                 made beforehand (copied into the --tls-dir), instead of one made at start.
   --tls-max-version 1.1|1.2
                  the newest TLS version the server speaks (it then also speaks the old ones).
   --tls-ciphers LIST
@@ -81,6 +83,7 @@ import secrets
 import signal
 import logging
 import ssl
+import shutil
 import subprocess
 import sys
 import warnings
@@ -139,7 +142,7 @@ RSA_KINDS = {
 }
 
 
-def make_certificates(directory, kind):
+def make_certificates(directory, kind, ca_dir=None):
     """Makes DIR/ca.pem (with its key) and the server's DIR/server.pem and DIR/server.key as
     --certificate KIND says. Every file comes from configurations written here, so the system's
     openssl.cnf changes nothing. Elliptic-curve keys: made in milliseconds; RSA keys for the kinds
@@ -156,8 +159,12 @@ def make_certificates(directory, kind):
         "[dn]", "CN = Test Relay CA",
         "[ca]", "basicConstraints = critical, CA:TRUE", "keyUsage = critical, keyCertSign, cRLSign",
         "subjectKeyIdentifier = hash"])
-    openssl("req", "-x509", "-config", path("ca.cnf"), *new_key, "-keyout", path("ca.key"),
-            "-out", path("ca.pem"), "-days", "2", "-set_serial", serial())
+    if ca_dir:
+        for name in ("ca.pem", "ca.key"):
+            shutil.copyfile(os.path.join(ca_dir, name), path(name))
+    else:
+        openssl("req", "-x509", "-config", path("ca.cnf"), *new_key, "-keyout", path("ca.key"),
+                "-out", path("ca.pem"), "-days", "2", "-set_serial", serial())
 
     names = {"self-signed": RELAY_NAMES, "expired": RELAY_NAMES,
              "wrong-host": "DNS:other.test,IP:192.0.2.1", "common-name-only": None}.get(kind, RELAY_NAMES)
@@ -293,7 +300,7 @@ async def serve(args):
 
     tls_context = None
     if args.tls:
-        make_certificates(args.tls_dir, args.certificate)
+        make_certificates(args.tls_dir, args.certificate, args.ca_dir)
         tls_context = make_tls_context(args.tls_dir, args.certificate, args.tls_max_version, args.tls_ciphers,
                                        lambda name: mailbox.event(None, "sni " + (name if name is not None else "-")))
     starttls = args.tls == "starttls"
@@ -348,6 +355,7 @@ def main():
     parser.add_argument("--stop-file")
     parser.add_argument("--tls", choices=["starttls", "implicit"])
     parser.add_argument("--tls-dir")
+    parser.add_argument("--ca-dir")
     parser.add_argument("--certificate", default="trusted",
                         choices=["trusted", "self-signed", "wrong-host", "expired", "common-name-only",
                                  *RSA_KINDS])

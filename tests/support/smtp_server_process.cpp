@@ -108,6 +108,8 @@ SmtpServerProcess::SmtpServerProcess(const std::string& user, const std::string&
             args.insert(args.end(), {"--tls-max-version", "1.2"});
         if (!tls.tls12Ciphers.empty())
             args.insert(args.end(), {"--tls-ciphers", tls.tls12Ciphers});
+        if (!tls.caDirectory.empty())
+            args.insert(args.end(), {"--ca-dir", tls.caDirectory});
     }
     try {
         StartServer(args);
@@ -152,6 +154,11 @@ void SmtpServerProcess::Stop()
 std::string SmtpServerProcess::CaFile() const
 {
     return m_tlsDir.empty() ? std::string() : LocalPath(m_tlsDir + "/ca.pem");
+}
+
+std::string SmtpServerProcess::CaCertificates() const
+{
+    return m_tlsDir.empty() ? std::string() : ReadFile(CaFile());
 }
 
 std::vector<ReceivedMail> SmtpServerProcess::Mails() const

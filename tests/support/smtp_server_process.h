@@ -48,6 +48,10 @@ struct SmtpServerTls {
     Version maxVersion = Version::Any;
     // The only suites the server takes below TLS 1.3, in OpenSSL's names; empty: its default.
     std::string tls12Ciphers;
+    // A certificate authority of the test's own that the server's certificates come from:
+    // the directory (as the server names it, a Linux path) of its ca.pem and ca.key. Empty: the
+    // server makes one at start.
+    std::string caDirectory;
 };
 
 class SmtpServerProcess {
@@ -69,6 +73,8 @@ public:
     // The PEM file of the certificate authority that the server's certificates come from, for
     // this program's TLS client (a path under Wine's drive Z: on Windows). Empty without TLS.
     std::string CaFile() const;
+    // The same certificate authority as PEM text, as the client's settings take it.
+    std::string CaCertificates() const;
 
     // Every message received so far, oldest first.
     std::vector<ReceivedMail> Mails() const;
