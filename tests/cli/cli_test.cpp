@@ -567,6 +567,50 @@ TEST(CheckRelay, PrintsEachStepAndWhatTheWindowDoes)
     EXPECT_EQ(RunMachineCode({"check-relay", "extra"}).m_status, 2);
 }
 
+// The build with an in-house certificate authority (tests/in_house_ca.cmake), whose bundle was
+// removed once the build was configured: its check-relay verifies the relay whose certificate that
+// CA signed, and refuses one from another CA, which the system's store would not know either. Run
+// by the entries cli.in_house_ca and windows.cli.in_house_ca, with that build's program.
+TEST(InHouseCa, CheckRelayVerifiesWithTheBuiltInCertificates)
+{
+    const char* caDirectory = std::getenv("MCT_CLI_IN_HOUSE_CA_DIR");
+    if (caDirectory == nullptr)
+        GTEST_SKIP() << "needs the program of the in-house CA build (the entry cli.in_house_ca runs it)";
+    const struct {
+        const char* what;
+        bool signedByInHouseCa;  // else by a CA of the relay's own
+        int status;
+        std::vector<std::string> shown;  // in the output, in this order
+    } cases[] = {
+        {"signed by the in-house CA", true, 0,
+         {"127.0.0.1 port " + std::to_string(RelayPort()) + ", TLS required (trusting only the 1 built-in certificate authority)",
+          "the certificate is verified", "\"Send\" enabled: the relay accepted the login.\n"}},
+        {"signed by another CA", false, 5,
+         {"\"Send\" disabled: the TLS handshake failed: ", "unable to get local issuer certificate"}},
+    };
+    for (const auto& c : cases) {
+        SmtpServerTls tls;
+        tls.mode = SmtpServerTls::Mode::StartTls;
+        if (c.signedByInHouseCa)
+            tls.caDirectory = caDirectory;
+        const SmtpServerProcess relay(kRelayUser, kRelayPassword, RelayPort(), false, tls);
+        const ProgramRun run = RunMachineCode({"check-relay"}, {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword}});
+        EXPECT_EQ(run.m_status, c.status) << c.what << ":\n" << run.m_out << run.m_err;
+        std::size_t at = 0;
+        for (const std::string& part : c.shown) {
+            const std::size_t found = run.m_out.find(part, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": \"" << part << "\" missing or out of order in:\n"
+                                                << run.m_out;
+            if (found != std::string::npos)
+                at = found + part.size();
+        }
+        bool loginReached = false;
+        for (const std::string& event : relay.Events())
+            loginReached = loginReached || event.rfind("auth-", 0) == 0;
+        EXPECT_EQ(loginReached, c.signedByInHouseCa) << c.what << ": a login where none belongs, or none:\n" << run.m_out;
+    }
+}
+
 TEST(Request, CopyWithoutADisplaySaysSo)
 {
     if (UnderWine())

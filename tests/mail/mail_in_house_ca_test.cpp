@@ -1,8 +1,8 @@
 // A build with an in-house certificate authority, met the way a customer meets it: this program's
-// settings (mct_settings_in_house_ca, tests/mail/CMakeLists.txt) were configured with TLS
-// "required" and a bundle that the configuration removed right after reading it, so nothing of it
-// exists on disk while this runs (mail.in_house_ca.no_path checks that, and that its path is not
-// in this program). Against aiosmtpd on 127.0.0.1 with a certificate that the in-house CA signed,
+// settings (mct_settings_in_house_ca, tests/in_house_ca.cmake) were configured with TLS "required"
+// and a bundle that the configuration removed right after reading it, so nothing of it exists on
+// disk while this runs (in_house_ca.no_path.* checks that, and that its path is not in this
+// program). Against aiosmtpd on 127.0.0.1 with a certificate that the in-house CA signed,
 // and with one from a CA of the server's own.
 #include <gtest/gtest.h>
 
