@@ -75,12 +75,13 @@ void AddCertificateAuthorities(SSL_CTX* context, const std::string& pem)
     BIO_free(text);
     // The end of the text shows as "no start line"; anything else is a block that is broken.
     const unsigned long error = ERR_peek_last_error();
-    if (added > 0 && ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE)
+    if (error == 0 || (ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE)) {
         ERR_clear_error();
-    else if (added == 0 && error == 0)
-        throw Poco::Net::SSLContextException(what, "no certificate");
-    else
-        Require(0, what);
+        if (added == 0)
+            throw Poco::Net::SSLContextException(what, "they hold no certificate");
+        return;
+    }
+    Require(0, what);
 }
 
 // What the verification of a context's latest handshake found; owned by the SSL_CTX, so that it
