@@ -33,6 +33,9 @@ string(APPEND contents "text ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt 
 # README.txt gives the cmdkey line with the target name that this build looks for.
 mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" MCT_CREDENTIAL_TARGET unused)
 string(APPEND contents "value CREDENTIAL_TARGET ${MCT_CREDENTIAL_TARGET}\nvalue LICENSING_MAILBOX ${MCT_LICENSING_MAILBOX}\n")
+# And the file names of the packages, the vendor's name as the signature and the installation
+# folder show it.
+string(APPEND contents "value VERSION ${PROJECT_VERSION}\nvalue COMPANY_NAME ${MCT_COMPANY_NAME}\n")
 # The MSI's UpgradeCode: one for every version built with the same relay, derived as the credential
 # target is, so that a newer version replaces an older one and the builds for two relays (two
 # vendors' or a test relay's) are two products that never replace each other. A UUID of version 5
