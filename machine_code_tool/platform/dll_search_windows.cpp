@@ -23,50 +23,52 @@ namespace {
 // SEHandlerCount and names DependentLoadFlags Reserved1). Everything but the size and the flags
 // is zero: no security cookie (the stack protector here is GCC's own), no Control Flow Guard.
 struct LoadConfigDirectory {
-  std::uint32_t size;
-  std::uint32_t timeDateStamp;
-  std::uint16_t majorVersion;
-  std::uint16_t minorVersion;
-  std::uint32_t globalFlagsClear;
-  std::uint32_t globalFlagsSet;
-  std::uint32_t criticalSectionDefaultTimeout;
-  std::uint64_t deCommitFreeBlockThreshold;
-  std::uint64_t deCommitTotalFreeThreshold;
-  std::uint64_t lockPrefixTable;
-  std::uint64_t maximumAllocationSize;
-  std::uint64_t virtualMemoryThreshold;
-  std::uint64_t processAffinityMask;
-  std::uint32_t processHeapFlags;
-  std::uint16_t csdVersion;
-  std::uint16_t dependentLoadFlags;
-  std::uint64_t editList;
-  std::uint64_t securityCookie;
-  std::uint64_t seHandlerTable;
-  std::uint64_t seHandlerCount;
-  std::uint64_t guardCfCheckFunctionPointer;
-  std::uint64_t guardCfDispatchFunctionPointer;
-  std::uint64_t guardCfFunctionTable;
-  std::uint64_t guardCfFunctionCount;
-  std::uint32_t guardFlags;
-  std::uint16_t codeIntegrityFlags;
-  std::uint16_t codeIntegrityCatalog;
-  std::uint32_t codeIntegrityCatalogOffset;
-  std::uint32_t codeIntegrityReserved;
+    std::uint32_t size;
+    std::uint32_t timeDateStamp;
+    std::uint16_t majorVersion;
+    std::uint16_t minorVersion;
+    std::uint32_t globalFlagsClear;
+    std::uint32_t globalFlagsSet;
+    std::uint32_t criticalSectionDefaultTimeout;
+    std::uint64_t deCommitFreeBlockThreshold;
+    std::uint64_t deCommitTotalFreeThreshold;
+    std::uint64_t lockPrefixTable;
+    std::uint64_t maximumAllocationSize;
+    std::uint64_t virtualMemoryThreshold;
+    std::uint64_t processAffinityMask;
+    std::uint32_t processHeapFlags;
+    std::uint16_t csdVersion;
+    std::uint16_t dependentLoadFlags;
+    std::uint64_t editList;
+    std::uint64_t securityCookie;
+    std::uint64_t seHandlerTable;
+    std::uint64_t seHandlerCount;
+    std::uint64_t guardCfCheckFunctionPointer;
+    std::uint64_t guardCfDispatchFunctionPointer;
+    std::uint64_t guardCfFunctionTable;
+    std::uint64_t guardCfFunctionCount;
+    std::uint32_t guardFlags;
+    std::uint16_t codeIntegrityFlags;
+    std::uint16_t codeIntegrityCatalog;
+    std::uint32_t codeIntegrityCatalogOffset;
+    std::uint32_t codeIntegrityReserved;
 };
 static_assert(offsetof(LoadConfigDirectory, dependentLoadFlags) == 0x4e, "DependentLoadFlags is at 0x4e");
 static_assert(sizeof(LoadConfigDirectory) == 0xa0, "the directory ends after the Code Integrity fields");
 
-constexpr LoadConfigDirectory MakeLoadConfig() {
-  LoadConfigDirectory directory{};
-  directory.size = sizeof(LoadConfigDirectory);
-  directory.dependentLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32;
-  return directory;
+constexpr LoadConfigDirectory MakeLoadConfig()
+{
+    LoadConfigDirectory directory{};
+    directory.size = sizeof(LoadConfigDirectory);
+    directory.dependentLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32;
+    return directory;
 }
 
 // Before every other static constructor (101 is the first priority left to programs): wx's and
 // Poco's static objects may already load DLLs.
-__attribute__((constructor(101))) void SearchSystemFolderOnly() {
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+__attribute__((constructor(101))) void SearchSystemFolderOnly()
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

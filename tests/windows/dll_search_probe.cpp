@@ -6,12 +6,13 @@
 
 #include <cstdio>
 
-int main() {
-  HMODULE module = LoadLibraryW(L"version.dll");
-  wchar_t path[MAX_PATH] = L"";
-  if (module != nullptr) {
-    GetModuleFileNameW(module, path, MAX_PATH);
-  }
-  std::printf("version.dll: %ls\n", module != nullptr ? path : L"(not loaded)");
-  return 0;
+int main()
+{
+    HMODULE module = LoadLibraryW(L"version.dll");
+    wchar_t path[MAX_PATH] = L"";
+    if (module != nullptr) {
+        GetModuleFileNameW(module, path, MAX_PATH);
+    }
+    std::printf("version.dll: %ls\n", module != nullptr ? path : L"(not loaded)");
+    return 0;
 }
