@@ -2,7 +2,7 @@
 # machine-code-tool_<version>_<arch>.deb there. It holds the executable (installed by
 # machine_code_tool/app), the desktop entry and the icon where desktops look for them, how to
 # store the relay password (share/doc/machine-code-tool/relay-password.txt), and the command-line
-# program (machine_code_tool/cli) with its manual page. The build settings are compiled in, so
+# program (machine_code_tool/cli), both with their manual pages. The build settings are compiled in, so
 # package a build configured with the vendor's relay values.
 
 set(MCT_PACKAGE_NAME machine-code-tool)
@@ -21,28 +21,36 @@ set(LICENSING_MAILBOX "${MCT_LICENSING_MAILBOX}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/relay-password.txt.in ${CMAKE_BINARY_DIR}/relay-password.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/relay-password.txt DESTINATION share/doc/${MCT_PACKAGE_NAME})
 
-# The command-line program (installed by machine_code_tool/cli): its manual page, compressed as
+# The manual pages of both programs (installed by machine_code_tool/app and /cli), compressed as
 # Debian keeps manual pages, and the example form file of `machine-code request --form`.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/machine-code.1.in ${CMAKE_BINARY_DIR}/packaging/machine-code.1 @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/machine-code.1.gz
-  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/machine-code.1 > ${CMAKE_BINARY_DIR}/packaging/machine-code.1.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/machine-code.1
-  VERBATIM)
-add_custom_target(mct_manual_page ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/machine-code.1.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/machine-code.1.gz DESTINATION share/man/man1)
+set(mct_manual_pages)
+foreach(program machine-code machine-code-tool)
+  set(page ${CMAKE_BINARY_DIR}/packaging/${program}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${program}.1.in ${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND gzip -9 -n -c ${page} > ${page}.gz
+    DEPENDS ${page}
+    VERBATIM)
+  list(APPEND mct_manual_pages ${page}.gz)
+endforeach()
+add_custom_target(mct_manual_page ALL DEPENDS ${mct_manual_pages})
+install(FILES ${mct_manual_pages} DESTINATION share/man/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/request-form.txt DESTINATION share/doc/${MCT_PACKAGE_NAME}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${MCT_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Request a product licence for this computer")
+# The extended description as Debian's control file takes it: lines of at most 80 characters
+# (cpack indents each by one space).
 set(CPACK_PACKAGE_DESCRIPTION
-    "A single-window tool that shows this computer's machine code and composes a licence request "
-    "from a form, then mails it to the vendor or copies it to the clipboard. The interface is "
-    "English or Simplified Chinese. The command-line program machine-code prints the machine code "
-    "without a desktop (on servers reached over SSH), explains what a code is made of, and "
+    "A single-window tool that shows this computer's machine code and composes a"
+    "licence request from a form, then mails it to the vendor or copies it to the"
+    "clipboard. The interface is English or Simplified Chinese."
+    "The command-line program machine-code prints the machine code without a"
+    "desktop (on servers reached over SSH), explains what a code is made of, and"
     "composes, prints, mails or draws as a QR code the same request from options.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package carries no debugging information, whatever the build type.
 set(CPACK_STRIP_FILES ON)

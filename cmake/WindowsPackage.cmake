@@ -1,11 +1,14 @@
 # `make windows-package`: the zip that users get, <Linux build dir>/machine-code-tool-<version>-win64.zip,
 # with every executable of the global property MCT_WINDOWS_PACKAGE_TARGETS (stripped, and signed
 # when a certificate is given) and README.txt (English and Chinese, UTF-8 with a byte order mark
-# and CRLF line ends, as Notepad reads them best); SHA256SUMS beside it. scripts/windows-package
-# does the work, from a contents file that names what goes in.
+# and CRLF line ends, as Notepad reads them best); beside it the Windows Installer package that
+# administrators deploy, machine-code-tool-<version>-win64.msi, with the same files, and
+# SHA256SUMS of both. scripts/windows-package does the work, from a contents file that names what
+# goes in: the MSI takes the zip's files from it, so whatever goes into the zip goes into both.
 get_filename_component(MCT_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/../machine-code-tool-${PROJECT_VERSION}-win64.zip
                        ABSOLUTE)
 set(MCT_WINDOWS_PACKAGE ${MCT_WINDOWS_PACKAGE} CACHE FILEPATH "Where `make windows-package` writes the zip")
+string(REGEX REPLACE "[.]zip$" ".msi" MCT_WINDOWS_MSI "${MCT_WINDOWS_PACKAGE}")
 
 # Code signing (README, "Signing a release"). Paths only: the password stays in its file, which
 # osslsigncode reads itself, so it is never on a command line or in this cache.
@@ -30,6 +33,18 @@ string(APPEND contents "text ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt 
 # README.txt gives the cmdkey line with the target name that this build looks for.
 mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" MCT_CREDENTIAL_TARGET unused)
 string(APPEND contents "value CREDENTIAL_TARGET ${MCT_CREDENTIAL_TARGET}\nvalue LICENSING_MAILBOX ${MCT_LICENSING_MAILBOX}\n")
+# And the file names of the packages, the vendor's name as the signature and the installation
+# folder show it.
+string(APPEND contents "value VERSION ${PROJECT_VERSION}\nvalue COMPANY_NAME ${MCT_COMPANY_NAME}\n")
+# The MSI's UpgradeCode: one for every version built with the same relay, derived as the credential
+# target is, so that a newer version replaces an older one and the builds for two relays (two
+# vendors' or a test relay's) are two products that never replace each other. A UUID of version 5
+# in a namespace of this project's own.
+string(UUID MCT_MSI_UPGRADE_CODE NAMESPACE 3f5c9a62-8d0e-4b57-9a47-2c1f6e0b8d13
+       NAME "${MCT_CREDENTIAL_TARGET}" TYPE SHA1 UPPER)
+string(APPEND contents "version ${PROJECT_VERSION}\ncompany ${MCT_COMPANY_NAME}\nupgrade-code ${MCT_MSI_UPGRADE_CODE}\n"
+       "icon ${PROJECT_SOURCE_DIR}/machine_code_tool/app/key_icon.ico\n"
+       "msi-template ${PROJECT_SOURCE_DIR}/packaging/windows/machine-code-tool.wxs.in\n")
 set(MCT_WINDOWS_PACKAGE_CONTENTS ${CMAKE_BINARY_DIR}/package/contents.txt)
 file(GENERATE OUTPUT ${MCT_WINDOWS_PACKAGE_CONTENTS} CONTENT "${contents}")
 
@@ -50,6 +65,7 @@ add_custom_target(windows-executables)
 add_dependencies(windows-executables ${MCT_PACKAGE_TARGETS})
 add_custom_target(windows-package
   COMMAND /usr/bin/python3 ${MCT_WINDOWS_PACKAGE_SCRIPT} --contents ${MCT_WINDOWS_PACKAGE_CONTENTS} --zip ${MCT_WINDOWS_PACKAGE}
+          --msi ${MCT_WINDOWS_MSI}
           ${signing}
   VERBATIM)
 add_dependencies(windows-package windows-executables)

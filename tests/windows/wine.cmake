@@ -17,15 +17,18 @@ set(MCT_WINE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Chinese (2052, code page 936), both at 96 DPI, and both again at 150 % (LogPixels 144) for the
 # layout at a high scale. The language and the code pages follow the locale Wine runs in; each
 # prefix is made for its locale and only ever runs in it (tests/windows/wine-prefix says why).
-set(MCT_WINE_PREFIXES en zh hidpi-en hidpi-zh)
+# "msi" is never run in: each MSI test copies it into a fresh prefix of its own (check-msi).
+set(MCT_WINE_PREFIXES en zh hidpi-en hidpi-zh msi)
 set(MCT_WINE_LOCALE_en en_US.UTF-8)
 set(MCT_WINE_LOCALE_zh zh_CN.UTF-8)
 set(MCT_WINE_LOCALE_hidpi-en en_US.UTF-8)
 set(MCT_WINE_LOCALE_hidpi-zh zh_CN.UTF-8)
+set(MCT_WINE_LOCALE_msi en_US.UTF-8)
 set(MCT_WINE_DPI_en 96)
 set(MCT_WINE_DPI_zh 96)
 set(MCT_WINE_DPI_hidpi-en 144)
 set(MCT_WINE_DPI_hidpi-zh 144)
+set(MCT_WINE_DPI_msi 96)
 foreach(prefix ${MCT_WINE_PREFIXES})
   add_test(NAME wine.prefix.${prefix}
     COMMAND bash ${MCT_WINE_DIR}/wine-prefix ${MCT_WINE} ${MCT_WINESERVER}
