@@ -3,6 +3,9 @@ BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= $(BUILD_DIR)/windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Compiler warnings are errors in `make test` (and so in CI), not in a user's build: a newer
+# compiler's new warnings must not keep anyone from `make run`. Switching it rebuilds the objects.
+WERROR ?= OFF
 
 .PHONY: all deps configure build run test lint demo bench package windows windows-package clean
 
@@ -12,7 +15,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -30,11 +33,11 @@ run: build
 test: deps
 	@setsid bash scripts/windows-deps >/dev/null & libraries=$$!; \
 	trap 'kill -- -$$libraries 2>/dev/null; exit 130' INT TERM HUP; \
-	if ! $(MAKE) --no-print-directory build; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
+	if ! $(MAKE) --no-print-directory build WERROR=ON; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
 	status=0; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
 	wait $$libraries || exit 1; \
-	$(MAKE) --no-print-directory windows || exit 1; \
+	$(MAKE) --no-print-directory windows WERROR=ON || exit 1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
 	exit $$status
 
@@ -56,7 +59,7 @@ package: build
 # The Windows x86-64 executable, $(WINDOWS_BUILD_DIR)/machine-code-tool.exe, cross-built with
 # MinGW (the libraries are built once per machine; see scripts/windows-deps).
 windows: deps
-	@bash scripts/windows-build $(WINDOWS_BUILD_DIR) $(CMAKE_FLAGS)
+	@bash scripts/windows-build $(WINDOWS_BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 windows-package: windows
 	@cmake --build $(WINDOWS_BUILD_DIR) --target windows-package

@@ -38,6 +38,8 @@ const SecretSchema kRelayPasswordSchema = {
         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
+    // libsecret's reserved members, zero as in its own schemas.
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 bool IsSet(const char* value)

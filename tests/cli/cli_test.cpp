@@ -112,8 +112,9 @@ TEST(MachineCode, AloneItPrintsTheCodeAndANewlineOnly)
     const std::string bytes = Decoded(code);
     EXPECT_EQ(bytes.find('|'), 16u) << bytes;
     EXPECT_NE(bytes.rfind('|'), 16u) << bytes;
-    if (!UnderWine())
+    if (!UnderWine()) {
         EXPECT_EQ(run.m_err, "");
+    }
 
     // explain shows how that same code comes about.
     const ProgramRun explained = RunMachineCode({"explain"});

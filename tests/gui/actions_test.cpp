@@ -253,6 +253,6 @@ TEST_P(ActionsTest, EachNewWindowProbesTheRelayAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ActionsTest, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) { return info.param == 0 ? "Chinese" : "English"; });
+                         [](const testing::TestParamInfo<int>& row) { return row.param == 0 ? "Chinese" : "English"; });
 
 }  // namespace

@@ -462,10 +462,11 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
                 << row.name << " (" << Name(road) << "): " << outcome.reason;
             EXPECT_FALSE(outcome.reason.empty()) << row.name << " (" << Name(road) << ")";
             const int code = ExpectedRefusalCode(row);
-            if (code != 0)
+            if (code != 0) {
                 EXPECT_TRUE(outcome.hasReply && outcome.reply.code == code)
                     << row.name << " (" << Name(road) << "): the relay's " << code << " is not in the outcome ("
                     << outcome.reason << ")";
+            }
         }
         EXPECT_EQ(shown.find(kPassword), std::string::npos) << row.name << " (" << Name(road) << ")";
         EXPECT_EQ(shown.find(Base64Of(kPassword)), std::string::npos) << row.name << " (" << Name(road) << ")";
