@@ -17,10 +17,13 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
+# Everything: the programs, and every test, fuzzer and benchmark.
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The window alone.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target machine-code-tool
 	@bash scripts/run-tool $(BUILD_DIR)
 
 # Every suite of both builds: the Linux build and its suites first, while the Windows libraries
@@ -37,7 +40,7 @@ test: deps
 	status=0; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
 	wait $$libraries || exit 1; \
-	$(MAKE) --no-print-directory windows WERROR=ON || exit 1; \
+	$(MAKE) --no-print-directory windows WERROR=ON WINDOWS_TARGETS=all || exit 1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
 	exit $$status
 
@@ -52,14 +55,18 @@ demo: deps
 bench: build
 	@bash scripts/bench $(BUILD_DIR)
 
-# SOURCE_DATE_EPOCH: the commit's time, for every time stamp in the .deb.
-package: build
+# What the .deb holds, and no test (cpack builds nothing itself); SOURCE_DATE_EPOCH: the
+# commit's time, for every time stamp in the .deb.
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target mct_shipped
 	@cd $(BUILD_DIR) && bash $(CURDIR)/scripts/with-source-date-epoch $(CURDIR) cpack -G DEB
 
 # The Windows x86-64 executable, $(WINDOWS_BUILD_DIR)/machine-code-tool.exe, cross-built with
 # MinGW (the libraries are built once per machine; see scripts/windows-deps).
+# The two executables; WINDOWS_TARGETS=all (as make test does) builds the test programs too.
+WINDOWS_TARGETS ?= windows-executables
 windows: deps
-	@bash scripts/windows-build $(WINDOWS_BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	@MCT_BUILD_TARGETS=$(WINDOWS_TARGETS) bash scripts/windows-build $(WINDOWS_BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 windows-package: windows
 	@cmake --build $(WINDOWS_BUILD_DIR) --target windows-package

@@ -152,9 +152,8 @@ std::string ReportMachine(const MachineExplanation& e, const std::string& denied
         out += Row("", "none reported: the field is empty");
     for (const ExplainedAdapter& adapter : e.m_adapters) {
         const std::string text = adapter.m_text.empty() ? "(length 0)" : adapter.m_text;
-        std::string verdict = adapter.m_verdict == AdapterVerdict::Kept       ? "kept    "
-                              : adapter.m_verdict == AdapterVerdict::Wireless ? "skipped "
-                                                                              : "skipped ";
+        // Why an adapter is skipped follows its name below.
+        const std::string verdict = adapter.m_verdict == AdapterVerdict::Kept ? "kept    " : "skipped ";
         std::string line = "  " + verdict + text;
         line.resize(std::max<std::size_t>(line.size() + 1, 37), ' ');
         line += Printable(adapter.m_name);

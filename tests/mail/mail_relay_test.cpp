@@ -467,6 +467,7 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
                     << row.name << " (" << Name(road) << "): the relay's " << code << " is not in the outcome ("
                     << outcome.reason << ")";
             }
+            EXPECT_NE(outcome.failure, SessionFailure::None) << row.name << " (" << Name(road) << ")";
         }
         EXPECT_EQ(shown.find(kPassword), std::string::npos) << row.name << " (" << Name(road) << ")";
         EXPECT_EQ(shown.find(Base64Of(kPassword)), std::string::npos) << row.name << " (" << Name(road) << ")";
