@@ -16,9 +16,9 @@
 #include "machine_id/machine_explanation.h"
 #include "mail/request_mail.h"
 #include "platform/console.h"
-#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/hardware.h"
+#include "platform/language.h"
 #include "request/reply_address.h"
 #include "text/text_catalogue.h"
 #include "text/ui_language.h"
@@ -223,11 +223,12 @@ int Request(const std::vector<wxString>& arguments)
         return kExitOutputFailed;
     }
     if (command.m_copy) {
-        if (!StartClipboardSession()) {
-            Tell("machine-code: --copy needs a desktop: there is no display here (DISPLAY, WAYLAND_DISPLAY)");
+        std::string failure;
+        if (!StartClipboardSession(failure)) {
+            Tell("machine-code: --copy needs a desktop: " + failure);
             return kExitOutputFailed;
         }
-        CopyTextToClipboard(ToU16(request));
+        CopyTextInClipboardSession(ToU16(request));
         EndClipboardSession();
         Tell(texts.Copied());
     }
