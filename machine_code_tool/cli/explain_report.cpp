@@ -69,9 +69,9 @@ std::string AdapterList(const std::vector<std::string>& adapters)
 std::string Printable(const std::string& bytes)
 {
     std::string out;
-    auto escape = [&out](unsigned char byte) {
+    auto escape = [&out](unsigned char value) {
         char text[5];
-        std::snprintf(text, sizeof text, "\\x%02X", byte);
+        std::snprintf(text, sizeof text, "\\x%02X", value);
         out += text;
     };
     for (std::size_t i = 0; i < bytes.size();) {

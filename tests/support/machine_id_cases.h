@@ -215,9 +215,9 @@ inline AdapterRecord Adapter(unsigned type, std::initializer_list<int> address, 
     record.m_type = type;
     record.m_addressLength = reportedLength < 0 ? static_cast<unsigned>(address.size()) : static_cast<unsigned>(reportedLength);
     std::size_t i = 0;
-    for (int byte : address) {
+    for (int value : address) {
         if (i < MaxAdapterAddressLength)
-            record.m_address[i++] = static_cast<unsigned char>(byte);
+            record.m_address[i++] = static_cast<unsigned char>(value);
     }
     return record;
 }
