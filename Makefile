@@ -7,7 +7,11 @@ CMAKE_FLAGS ?=
 # compiler's new warnings must not keep anyone from `make run`. Switching it rebuilds the objects.
 WERROR ?= OFF
 
-.PHONY: all deps configure build run test lint demo bench package windows windows-package clean
+# The sanitizer build (cmake/Sanitizers.cmake), with a relay port of its own for its suites.
+ASAN_BUILD_DIR ?= $(BUILD_DIR)/asan
+ASAN_TEST_PORT ?= 25873
+
+.PHONY: all deps configure build run test sanitize lint demo bench package windows windows-package clean
 
 all: build
 
@@ -27,7 +31,8 @@ run: configure
 	@bash scripts/run-tool $(BUILD_DIR)
 
 # Every suite of both builds: the Linux build and its suites first, while the Windows libraries
-# (built once per machine) build beside them, then the Windows build and its suites under Wine.
+# (built once per machine) build beside them, then the Windows build and its suites under Wine,
+# then the Linux tree again with the sanitizers (make sanitize).
 # The Windows suites get one job more than there are processors: they mostly wait on one Wine
 # test at a time, beside which the second checkout of windows.reproducible builds and the Wine
 # prefixes are made. Both builds' suites run even when the other's fail; the result fails if
@@ -42,7 +47,15 @@ test: deps
 	wait $$libraries || exit 1; \
 	$(MAKE) --no-print-directory windows WERROR=ON WINDOWS_TARGETS=all || exit 1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
+	$(MAKE) --no-print-directory sanitize || status=1; \
 	exit $$status
+
+# The Linux tree built with AddressSanitizer and UndefinedBehaviorSanitizer, leak checking on, and
+# its suites, in a build directory of its own; part of make test.
+sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD_DIR) -DMCT_SANITIZE=ON -DMCT_WERROR=ON -DMCT_TEST_SMTP_PORT=$(ASAN_TEST_PORT) $(CMAKE_FLAGS)
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	@cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The formatter and the analyser (.clang-format, .clang-tidy) over the project's code; clean means
 # no finding (scripts/lint).

@@ -474,8 +474,10 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
 
         EXPECT_EQ(result, row.result) << row.name << " (" << Name(road) << "): expected " << row.result
                                       << ", got " << result << "\nrelay saw: " << transcript.Dump();
-        EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << row.name << " (" << Name(road) << "): peak memory grew by "
-                                                   << peakGrowth << " KiB";
+        if (!PeakMemoryUnmeasurable()) {
+            EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << row.name << " (" << Name(road) << "): peak memory grew by "
+                                                       << peakGrowth << " KiB";
+        }
         EXPECT_LT(elapsed, row.guard) << row.name << " (" << Name(road) << "): took " << elapsed.count()
                                       << " ms, bound " << row.bound.count() << " ms";
         if (row.quit != Quit::Unobservable) {
@@ -486,6 +488,8 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
                 << "\nrelay saw: " << transcript.Dump();
         }
     }
+    if (const char* why = PeakMemoryUnmeasurable())
+        GTEST_SKIP() << "every check passed but the peak memory's, which is not made here: " << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, SessionList, ::testing::ValuesIn(kSessionRows),
