@@ -416,7 +416,7 @@ inline std::string DecodeBase64(const std::u16string& text)
         const std::size_t value = c < 0x80 ? alphabet.find(static_cast<char>(c)) : std::string::npos;
         if (value == std::string::npos)
             break;
-        bits = (bits << 6) | value;
+        bits = (bits << 6) | static_cast<unsigned long>(value);  // below 64
         count += 6;
         if (count >= 8) {
             count -= 8;
