@@ -3,8 +3,15 @@ BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= $(BUILD_DIR)/windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Compiler warnings are errors in `make test` (and so in CI), not in a user's build: a newer
+# compiler's new warnings must not keep anyone from `make run`. Switching it rebuilds the objects.
+WERROR ?= OFF
 
-.PHONY: all deps configure build run test lint demo bench package windows windows-package clean
+# The sanitizer build (cmake/Sanitizers.cmake), with a relay port of its own for its suites.
+ASAN_BUILD_DIR ?= $(BUILD_DIR)/asan
+ASAN_TEST_PORT ?= 25873
+
+.PHONY: all deps configure build run test sanitize lint demo bench package windows windows-package clean
 
 all: build
 
@@ -12,16 +19,20 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
+# Everything: the programs, and every test, fuzzer and benchmark.
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The window alone.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target machine-code-tool
 	@bash scripts/run-tool $(BUILD_DIR)
 
 # Every suite of both builds: the Linux build and its suites first, while the Windows libraries
-# (built once per machine) build beside them, then the Windows build and its suites under Wine.
+# (built once per machine) build beside them, then the Windows build and its suites under Wine,
+# then the Linux tree again with the sanitizers (make sanitize).
 # The Windows suites get one job more than there are processors: they mostly wait on one Wine
 # test at a time, beside which the second checkout of windows.reproducible builds and the Wine
 # prefixes are made. Both builds' suites run even when the other's fail; the result fails if
@@ -30,13 +41,21 @@ run: build
 test: deps
 	@setsid bash scripts/windows-deps >/dev/null & libraries=$$!; \
 	trap 'kill -- -$$libraries 2>/dev/null; exit 130' INT TERM HUP; \
-	if ! $(MAKE) --no-print-directory build; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
+	if ! $(MAKE) --no-print-directory build WERROR=ON; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
 	status=0; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
 	wait $$libraries || exit 1; \
-	$(MAKE) --no-print-directory windows || exit 1; \
+	$(MAKE) --no-print-directory windows WERROR=ON WINDOWS_TARGETS=all || exit 1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
+	$(MAKE) --no-print-directory sanitize || status=1; \
 	exit $$status
+
+# The Linux tree built with AddressSanitizer and UndefinedBehaviorSanitizer, leak checking on, and
+# its suites, in a build directory of its own; part of make test.
+sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD_DIR) -DMCT_SANITIZE=ON -DMCT_WERROR=ON -DMCT_TEST_SMTP_PORT=$(ASAN_TEST_PORT) $(CMAKE_FLAGS)
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	@cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The formatter and the analyser (.clang-format, .clang-tidy) over the project's code; clean means
 # no finding (scripts/lint).
@@ -49,14 +68,18 @@ demo: deps
 bench: build
 	@bash scripts/bench $(BUILD_DIR)
 
-# SOURCE_DATE_EPOCH: the commit's time, for every time stamp in the .deb.
-package: build
+# What the .deb holds, and no test (cpack builds nothing itself); SOURCE_DATE_EPOCH: the
+# commit's time, for every time stamp in the .deb.
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target mct_shipped
 	@cd $(BUILD_DIR) && bash $(CURDIR)/scripts/with-source-date-epoch $(CURDIR) cpack -G DEB
 
 # The Windows x86-64 executable, $(WINDOWS_BUILD_DIR)/machine-code-tool.exe, cross-built with
 # MinGW (the libraries are built once per machine; see scripts/windows-deps).
+# The two executables; WINDOWS_TARGETS=all (as make test does) builds the test programs too.
+WINDOWS_TARGETS ?= windows-executables
 windows: deps
-	@bash scripts/windows-build $(WINDOWS_BUILD_DIR) $(CMAKE_FLAGS)
+	@MCT_BUILD_TARGETS=$(WINDOWS_TARGETS) bash scripts/windows-build $(WINDOWS_BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 windows-package: windows
 	@cmake --build $(WINDOWS_BUILD_DIR) --target windows-package

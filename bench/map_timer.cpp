@@ -146,7 +146,7 @@ double RunTimeMs(pid_t pid)
         std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
         long long ns = 0;
         if (schedstat >> ns)
-            ms += ns / 1e6;
+            ms += static_cast<double>(ns) / 1e6;
     }
     closedir(dir);
     return ms;

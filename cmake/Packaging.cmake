@@ -37,6 +37,12 @@ add_custom_target(mct_manual_page ALL DEPENDS ${mct_manual_pages})
 install(FILES ${mct_manual_pages} DESTINATION share/man/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/request-form.txt DESTINATION share/doc/${MCT_PACKAGE_NAME}/examples)
 
+# What the package ships, which `make package` builds, and nothing else: cpack installs without
+# building the whole tree first (every test, fuzzer and benchmark), which `make test` builds.
+add_custom_target(mct_shipped)
+add_dependencies(mct_shipped machine-code-tool machine-code mct_clipboard_module mct_manual_page)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${MCT_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

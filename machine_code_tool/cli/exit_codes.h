@@ -21,4 +21,11 @@ enum ExitCode {
     // set-password, forget-password: the credential store was not changed: it cannot be reached
     // (no Secret Service), it is locked or its prompt was dismissed, no password was given.
     kExitPasswordNotStored = 6,
+    // --send and check-relay, in place of 4 and 5 where the kind of failure is known
+    // (SessionFailure), with the values of sysexits.h that mail programs exit with.
+    kExitMailRefused = 65,       // EX_DATAERR: the relay refused the message
+    kExitRelayUnreachable = 69,  // EX_UNAVAILABLE: the relay was not reached, or broke off
+    kExitTlsFailed = 74,         // EX_IOERR: no TLS session, or the relay's certificate refused
+    kExitRelayTimedOut = 75,     // EX_TEMPFAIL: the session's bound ran out
+    kExitLoginRefused = 77,      // EX_NOPERM: the relay refused the login, or offers none
 };

@@ -69,9 +69,9 @@ std::string AdapterList(const std::vector<std::string>& adapters)
 std::string Printable(const std::string& bytes)
 {
     std::string out;
-    auto escape = [&out](unsigned char byte) {
+    auto escape = [&out](unsigned char value) {
         char text[5];
-        std::snprintf(text, sizeof text, "\\x%02X", byte);
+        std::snprintf(text, sizeof text, "\\x%02X", value);
         out += text;
     };
     for (std::size_t i = 0; i < bytes.size();) {
@@ -152,9 +152,8 @@ std::string ReportMachine(const MachineExplanation& e, const std::string& denied
         out += Row("", "none reported: the field is empty");
     for (const ExplainedAdapter& adapter : e.m_adapters) {
         const std::string text = adapter.m_text.empty() ? "(length 0)" : adapter.m_text;
-        std::string verdict = adapter.m_verdict == AdapterVerdict::Kept       ? "kept    "
-                              : adapter.m_verdict == AdapterVerdict::Wireless ? "skipped "
-                                                                              : "skipped ";
+        // Why an adapter is skipped follows its name below.
+        const std::string verdict = adapter.m_verdict == AdapterVerdict::Kept ? "kept    " : "skipped ";
         std::string line = "  " + verdict + text;
         line.resize(std::max<std::size_t>(line.size() + 1, 37), ' ');
         line += Printable(adapter.m_name);

@@ -16,9 +16,9 @@
 #include "machine_id/machine_explanation.h"
 #include "mail/request_mail.h"
 #include "platform/console.h"
-#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/hardware.h"
+#include "platform/language.h"
 #include "request/reply_address.h"
 #include "text/text_catalogue.h"
 #include "text/ui_language.h"
@@ -92,7 +92,14 @@ const char kExitStatuses[] =
     "  5  check-relay: the window would disable \"Send\"; set-password: stored, but the check failed\n"
     "     (the password stays stored)\n"
     "  6  set-password, forget-password: the credential store was not changed (it cannot be\n"
-    "     reached, it is locked or its prompt was dismissed, no password was given)\n";
+    "     reached, it is locked or its prompt was dismissed, no password was given)\n"
+    "  --send and check-relay, in place of 4 and 5, by the kind of failure:\n"
+    "  65  the relay refused the message\n"
+    "  69  the relay was not reached (no address, no connection, the session refused in its\n"
+    "      greeting or broken off)\n"
+    "  74  no TLS session with the relay, or its certificate refused\n"
+    "  75  the session's time bound ran out\n"
+    "  77  the relay refused the login, or offers none\n";
 
 std::string Utf8(const wxString& text)
 {
@@ -216,11 +223,12 @@ int Request(const std::vector<wxString>& arguments)
         return kExitOutputFailed;
     }
     if (command.m_copy) {
-        if (!StartClipboardSession()) {
-            Tell("machine-code: --copy needs a desktop: there is no display here (DISPLAY, WAYLAND_DISPLAY)");
+        std::string failure;
+        if (!StartClipboardSession(failure)) {
+            Tell("machine-code: --copy needs a desktop: " + failure);
             return kExitOutputFailed;
         }
-        CopyTextToClipboard(ToU16(request));
+        CopyTextInClipboardSession(ToU16(request));
         EndClipboardSession();
         Tell(texts.Copied());
     }
@@ -268,7 +276,7 @@ int Request(const std::vector<wxString>& arguments)
             const std::string advice = AdviseOnRefusal(report.outcome);
             if (!advice.empty())
                 WriteStandardError("machine-code: " + advice);
-            return kExitDeliveryFailed;
+            return ExitStatusOfFailure(report.outcome, kExitDeliveryFailed);
         }
     }
     return kExitSuccess;
@@ -287,10 +295,17 @@ int RunRelayCheck()
         written = written && Print(FormatSessionEvent(event, elapsed));
     };
     const int result = ProbeMailServer(report);
-    written = written && Print(AdviseOnRefusal(report.outcome) + DescribeWindowsSend(report.outcome));
+    written = written && Print(AdviseOnRefusal(report.outcome) + DescribeSendButton(report.outcome));
     if (result != 0)
-        return kExitRelayCheckFailed;
+        return ExitStatusOfFailure(report.outcome, kExitRelayCheckFailed);
     return written ? kExitSuccess : kExitOutputFailed;
+}
+
+// set-password's check after storing: one status for any failed check, whatever its kind.
+int RunRelayCheckAfterStoring()
+{
+    const int status = RunRelayCheck();
+    return status == kExitSuccess || status == kExitOutputFailed ? status : kExitRelayCheckFailed;
 }
 
 int CheckRelay(const std::vector<wxString>& arguments)
@@ -319,7 +334,7 @@ int RunProgram(const std::vector<wxString>& arguments)
     if (command == "check-relay")
         return CheckRelay(rest);
     if (command == "set-password")
-        return SetPassword(rest, RunRelayCheck);
+        return SetPassword(rest, RunRelayCheckAfterStoring);
     if (command == "forget-password")
         return ForgetPassword(rest);
     return UsageError("unknown command " + QuoteForMessage(command) + " (see machine-code --help)");

@@ -3,28 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/exit_codes.h"
 #include "cli/explain_report.h"
 
 namespace {
 
-// The step column of the check: short, and as wide as the widest.
-const char* StepLabel(SessionStep step)
-{
-    switch (step) {
-    case SessionStep::Password: return "password";
-    case SessionStep::LookUp: return "lookup";
-    case SessionStep::Connect: return "connect";
-    case SessionStep::Tls: return "TLS";
-    case SessionStep::Greeting: return "greeting";
-    case SessionStep::Ehlo: return "EHLO";
-    case SessionStep::StartTls: return "STARTTLS";
-    case SessionStep::Login: return "login";
-    case SessionStep::Message: return "message";
-    case SessionStep::Quit: return "QUIT";
-    }
-    return "?";
-}
-
+// The step column of the check: as wide as the widest label and two spaces.
 constexpr std::size_t kStepWidth = 10;
 
 // A reply's lines as they came: "250-first", "250 last".
@@ -96,7 +80,7 @@ std::string FormatSessionEvent(const SessionEvent& event, std::chrono::milliseco
     }
     char time[32];
     std::snprintf(time, sizeof time, "%6lld ms  ", static_cast<long long>(elapsed.count()));
-    std::string step = StepLabel(event.step);
+    std::string step = SessionStepLabel(event.step);
     step.resize(kStepWidth, ' ');
     const std::string head = time + step;
     std::string text;
@@ -139,9 +123,24 @@ std::string AdviseOnRefusal(const SessionOutcome& outcome)
     return {};
 }
 
-std::string DescribeWindowsSend(const SessionOutcome& outcome)
+std::string DescribeSendButton(const SessionOutcome& outcome)
 {
     if (outcome.succeeded)
         return "\"Send\" enabled: the relay accepted the login.\n";
     return "\"Send\" disabled: " + DescribeSessionFailure(outcome) + "\n";
+}
+
+int ExitStatusOfFailure(const SessionOutcome& outcome, int otherwise)
+{
+    switch (outcome.failure) {
+    case SessionFailure::Connection: return kExitRelayUnreachable;
+    case SessionFailure::Tls: return kExitTlsFailed;
+    case SessionFailure::LoginRefused: return kExitLoginRefused;
+    case SessionFailure::MailRefused: return kExitMailRefused;
+    case SessionFailure::TimedOut: return kExitRelayTimedOut;
+    case SessionFailure::None:
+    case SessionFailure::Other:
+        break;
+    }
+    return otherwise;
 }

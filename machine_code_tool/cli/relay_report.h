@@ -28,5 +28,9 @@ std::string DescribeSessionFailure(const SessionOutcome& outcome);
 // administrator must do instead, ending in a newline; empty for every other outcome.
 std::string AdviseOnRefusal(const SessionOutcome& outcome);
 
-// The last line of the check: what the window does with "Send", and why.
-std::string DescribeWindowsSend(const SessionOutcome& outcome);
+// The last line of the check: what the window does with its "Send" button, and why.
+std::string DescribeSendButton(const SessionOutcome& outcome);
+
+// The exit status for a failed session: that of its kind of failure (cli/exit_codes.h), else
+// `otherwise`.
+int ExitStatusOfFailure(const SessionOutcome& outcome, int otherwise);

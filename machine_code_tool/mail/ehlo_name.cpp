@@ -123,7 +123,7 @@ HostNameQuestion::HostNameQuestion(const RelayHostName& read)
             name = ReadFullyQualifiedHostName();
         } catch (...) {
         }
-        const std::lock_guard<std::mutex> lock(answer.mutex);
+        const std::lock_guard<std::mutex> answerLock(answer.mutex);
         answer.name = std::move(name);
         answer.answered = true;
         answer.done.notify_all();

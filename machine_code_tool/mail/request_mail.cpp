@@ -120,15 +120,18 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound, cons
         const std::string ehloName = ChooseEhloName(hostName.AnswerBy(deadline), localAddress);
         const SmtpReply reply = GreetAndSecure(*session, relay, ehloName, recorder);
         recorder.Begin(SessionStep::Login);
-        if (!OffersLoginMechanism(reply))
-            throw Poco::Net::SMTPException("the relay offers no LOGIN authentication (its EHLO reply has " +
-                                           AuthLinesOf(reply) + ")");
-        recorder.Note("LOGIN offered (" + AuthLinesOf(reply) + ")");
-        session->LogInWithLogin(relay.licensingMailbox, password);
-        if (message)
-            session->SendMail(*message, OffersExtension(reply, "8BITMIME"), OffersExtension(reply, "PIPELINING"));
-        result = kSuccess;
-        recorder.Succeed();
+        if (OffersLoginMechanism(reply)) {
+            recorder.Note("LOGIN offered (" + AuthLinesOf(reply) + ")");
+            session->LogInWithLogin(relay.licensingMailbox, password);
+            if (message)
+                session->SendMail(*message, OffersExtension(reply, "8BITMIME"), OffersExtension(reply, "PIPELINING"));
+            result = kSuccess;
+            recorder.Succeed();
+        } else {
+            // As good as a refused login: this program has no other way in.
+            recorder.Fail("the relay offers no LOGIN authentication (its EHLO reply has " + AuthLinesOf(reply) + ")",
+                          SessionFailure::LoginRefused);
+        }
     } catch (...) {
         recorder.Fail(std::current_exception());
     }
@@ -152,11 +155,14 @@ void NotePasswordSource(const SmtpPassword& password, const RelaySettings& relay
     case PasswordSource::CredentialStore:
         recorder.Note("from " + store);
         return;
-    case PasswordSource::None:
-        recorder.Fail("no password: the environment variable " + variable + " is not set (or empty), and " +
-                      (password.StoreAnswered() ? store + " holds none"
-                                                : std::string("the system's credential store does not answer")));
+    case PasswordSource::None: {
+        std::string why = "the system's credential store does not answer";
+        if (password.StoreAnswered())
+            why = password.StoreFailure().empty() ? store + " holds none"
+                                                  : store + " could not be read: " + password.StoreFailure();
+        recorder.Fail("no password: the environment variable " + variable + " is not set (or empty), and " + why);
         return;
+    }
     }
 }
 

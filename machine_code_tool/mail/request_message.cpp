@@ -47,8 +47,8 @@ bool IsAcceptableReplyAddress(const std::string& text)
 bool HoldsControlByte(const std::string& text)
 {
     for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F)
             return true;
     }
     return false;
@@ -103,9 +103,9 @@ std::string NewMessageId(const std::string& mailbox)
         throw std::runtime_error("no random bytes for a Message-ID");
     static const char kHex[] = "0123456789abcdef";
     std::string unique;
-    for (unsigned char byte : random) {
-        unique += kHex[byte >> 4];
-        unique += kHex[byte & 0x0F];
+    for (unsigned char value : random) {
+        unique += kHex[value >> 4];
+        unique += kHex[value & 0x0F];
     }
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());

@@ -30,9 +30,9 @@ public:
     SecretAppender& operator*() { return *this; }
     SecretAppender& operator++() { return *this; }
     SecretAppender operator++(int) { return *this; }
-    SecretAppender& operator=(unsigned char byte)
+    SecretAppender& operator=(unsigned char value)
     {
-        const char c = static_cast<char>(byte);
+        const char c = static_cast<char>(value);
         m_buffer->Append(&c, 1);
         return *this;
     }

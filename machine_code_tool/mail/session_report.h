@@ -28,6 +28,24 @@ enum class SessionStep {
 // "password lookup", "name lookup", "connection", "TLS handshake", "greeting", "EHLO",
 // "STARTTLS", "login", "message", "QUIT".
 const char* SessionStepName(SessionStep step);
+// The same, short, for a column (8 characters at most): "password", "lookup", "connect", "TLS",
+// "greeting", "EHLO", "STARTTLS", "login", "message", "QUIT".
+const char* SessionStepLabel(SessionStep step);
+
+// What kind of failure ended a session; the command-line program has an exit status for each.
+enum class SessionFailure {
+    None,          // the session succeeded
+    Connection,    // the relay was not reached: its name has no address, no address took the
+                   // connection, the relay refused the session in its greeting, or the connection
+                   // broke off
+    Tls,           // the TLS handshake failed, the relay's certificate was refused, or the relay
+                   // offers no TLS where the build requires it
+    LoginRefused,  // the relay refused the login, or offers no LOGIN authentication
+    MailRefused,   // the relay refused the message: MAIL FROM, RCPT TO, DATA or the message
+    TimedOut,      // the session's bound ran out
+    Other,         // no password, a reply address refused before any connection, a relay that
+                   // breaks the protocol, anything unexpected
+};
 
 struct SessionEvent {
     enum class Kind {
@@ -44,6 +62,7 @@ struct SessionEvent {
 
 struct SessionOutcome {
     bool succeeded = false;
+    SessionFailure failure = SessionFailure::None;
     // The step that failed, and why, in English: the relay's refusal ("LOGIN: credentials
     // refused"), or the local reason ("no reply within the bound").
     SessionStep step = SessionStep::Password;
@@ -72,16 +91,16 @@ public:
 
     // The step under way, to which events and a failure belong.
     void Begin(SessionStep step) { m_step = step; }
-    SessionStep Step() const { return m_step; }
 
     void Note(const std::string& text, std::vector<std::string> details = {});
     void Sent(const std::string& line);
     void Received(const SmtpReply& reply);
 
     // The session failed at the current step because of `failure` (Poco::Exception, SmtpRefusal,
-    // or any other exception), or for `reason`.
+    // or any other exception; its type and the step tell the kind of failure), or for `reason`,
+    // a failure of the kind `kind`.
     void Fail(const std::exception_ptr& failure);
-    void Fail(const std::string& reason);
+    void Fail(const std::string& reason, SessionFailure kind = SessionFailure::Other);
     void Succeed();
 
 private:

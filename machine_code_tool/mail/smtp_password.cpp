@@ -44,7 +44,7 @@ SmtpPassword::SmtpPassword(const RelaySettings& relay, std::chrono::milliseconds
         const Clock::time_point start = Clock::now();
         m_storeAnswered = CredentialStoreAnswers(std::min(kStoreAnswerBound, bound));
         m_timeToReachStore = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        if (m_storeAnswered && ReadStoredPassword(CredentialKeyFor(relay), keep))
+        if (m_storeAnswered && ReadStoredPassword(CredentialKeyFor(relay), keep, &m_storeFailure))
             m_source = PasswordSource::CredentialStore;
     }
     // A password that cannot be told (malformed UTF-16) or is empty is no password.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "mail/relay_settings.h"
 #include "mail/secret_buffer.h"
@@ -41,12 +42,16 @@ public:
     // Whether the credential store answered when it was asked (false when the environment had
     // the password, and the store was not asked).
     bool StoreAnswered() const { return m_storeAnswered; }
+    // Why the credential store, which answered, could not be read (the store's own words), or
+    // empty: it was read, it holds none, or it was not asked.
+    const std::string& StoreFailure() const { return m_storeFailure; }
 
 private:
     std::unique_ptr<SecretBuffer> m_bytes;
     PasswordSource m_source = PasswordSource::None;
     std::chrono::milliseconds m_timeToReachStore{0};
     bool m_storeAnswered = false;
+    std::string m_storeFailure;
 };
 
 // Where the password for `relay` comes from now (looked up as for a probe, and wiped at once).

@@ -37,11 +37,23 @@ SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* bu
 // goes to; false when it goes to a file or a pipe, or the size is not known.
 bool GetOutputTerminalSize(int& columns, int& rows);
 
-// Makes the clipboard usable for CopyTextToClipboard (platform/desktop.h) in a program that has
-// no window. On Linux this starts the GUI toolkit on the display that DISPLAY or WAYLAND_DISPLAY
-// names, and returns false without touching the toolkit when neither is set, or when the display
-// cannot be opened. On Windows there is nothing to start: true.
-bool StartClipboardSession();
+// The clipboard of --copy, in a program that has no window. On Linux the GUI toolkit is no part
+// of the program: it is loaded, with the project's clipboard module (machine-code-clipboard.so,
+// beside the program in the build tree, in ../lib/machine-code-tool/ once installed), only when
+// the clipboard is wanted, so that every other run starts without GTK's libraries. On Windows
+// the clipboard is the system's, and there is nothing to load.
+
+// Makes the clipboard usable for CopyTextInClipboardSession. On Linux this loads the clipboard
+// module and starts the GUI toolkit on the display that DISPLAY or WAYLAND_DISPLAY names, and
+// returns false, with the reason in English in `failure`, when neither is set (without loading
+// anything), when the module cannot be loaded, or when the display cannot be opened. On Windows:
+// true.
+bool StartClipboardSession(std::string& failure);
+
+// Puts the text on the clipboard as CopyTextToClipboard (platform/desktop.h) does, handing it to
+// the desktop's clipboard manager on Linux. Only between StartClipboardSession and
+// EndClipboardSession.
+void CopyTextInClipboardSession(const std::u16string& text);
 
 // Ends what StartClipboardSession started; nothing when it started nothing.
 void EndClipboardSession();

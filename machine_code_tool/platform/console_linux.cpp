@@ -6,16 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gdk/gdk.h>
-
-#include <wx/app.h>
-#include <wx/init.h>
 
 namespace {
 
@@ -42,12 +39,70 @@ bool WriteAll(std::FILE* stream, const std::string& bytes)
     return false;
 }
 
-bool g_toolkitStarted = false;
-
 bool IsSet(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
+}
+
+// The entry points of the clipboard module (clipboard_module_linux.cpp).
+struct ClipboardModule {
+    bool (*start)() = nullptr;
+    void (*copy)(const char16_t* text, std::size_t size) = nullptr;
+    void (*end)() = nullptr;
+};
+
+ClipboardModule g_module;
+bool g_sessionStarted = false;
+
+// The directory of the running program, with a trailing slash; empty when it cannot be told.
+std::string ProgramDirectory()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    path.resize(static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// Loads the module once: from beside the program (the build tree), else from where the package
+// installs it. The toolkit stays loaded until the process ends (GTK cannot be unloaded).
+bool LoadClipboardModule(std::string& failure)
+{
+    if (g_module.start)
+        return true;
+    const std::string directory = ProgramDirectory();
+    if (directory.empty()) {
+        failure = "the program's own directory cannot be read from /proc/self/exe";
+        return false;
+    }
+    void* handle = nullptr;
+    for (const std::string& path : {directory + MCT_CLIPBOARD_MODULE, directory + MCT_CLIPBOARD_MODULE_INSTALLED}) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            failure = "its clipboard module cannot be loaded: " + std::string(why ? why : path);
+            return false;
+        }
+        break;
+    }
+    if (!handle) {
+        failure = "its clipboard module is not installed (" + directory + MCT_CLIPBOARD_MODULE_INSTALLED + ")";
+        return false;
+    }
+    ClipboardModule module;
+    module.start = reinterpret_cast<bool (*)()>(dlsym(handle, "MctClipboardStart"));
+    module.copy = reinterpret_cast<void (*)(const char16_t*, std::size_t)>(dlsym(handle, "MctClipboardCopy"));
+    module.end = reinterpret_cast<void (*)()>(dlsym(handle, "MctClipboardEnd"));
+    if (!module.start || !module.copy || !module.end) {
+        failure = "its clipboard module lacks an entry point (a module of another build?)";
+        return false;
+    }
+    g_module = module;
+    return true;
 }
 
 // The terminal whose echo is off while a secret is typed, and its settings before; an interrupt
@@ -176,33 +231,35 @@ bool GetOutputTerminalSize(int& columns, int& rows)
     return true;
 }
 
-bool StartClipboardSession()
+bool StartClipboardSession(std::string& failure)
 {
-    if (g_toolkitStarted)
+    if (g_sessionStarted)
         return true;
-    // Without a display GTK would only fail after printing its own complaint.
-    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+    // Without a display GTK would only fail after printing its own complaint; nothing is loaded.
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+        failure = "there is no display here (DISPLAY, WAYLAND_DISPLAY)";
         return false;
-    // X11 first where there is one (XWayland on a Wayland desktop): a program without a window
-    // has no keyboard focus, which Wayland asks of whoever sets the clipboard, while an X11
-    // selection can be owned without it.
-    gdk_set_allowed_backends("x11,*");
-    // wx's clipboard is GTK's, which needs the toolkit started on the display; the program
-    // name is all that the toolkit sees of the command line.
-    wxApp::SetInstance(new wxApp);
-    static char name[] = "machine-code";
-    int argc = 1;
-    char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv))
+    }
+    if (!LoadClipboardModule(failure))
         return false;
-    g_toolkitStarted = true;
+    if (!g_module.start()) {
+        failure = "the display cannot be opened";
+        return false;
+    }
+    g_sessionStarted = true;
     return true;
+}
+
+void CopyTextInClipboardSession(const std::u16string& text)
+{
+    if (g_sessionStarted)
+        g_module.copy(text.data(), text.size());
 }
 
 void EndClipboardSession()
 {
-    if (!g_toolkitStarted)
+    if (!g_sessionStarted)
         return;
-    wxEntryCleanup();
-    g_toolkitStarted = false;
+    g_module.end();
+    g_sessionStarted = false;
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "platform/desktop.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -258,9 +259,14 @@ bool GetOutputTerminalSize(int& columns, int& rows)
     return columns > 0 && rows > 0;
 }
 
-bool StartClipboardSession()
+bool StartClipboardSession(std::string&)
 {
     return true;
+}
+
+void CopyTextInClipboardSession(const std::u16string& text)
+{
+    CopyTextToClipboard(text);
 }
 
 void EndClipboardSession()

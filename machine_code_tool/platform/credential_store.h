@@ -49,7 +49,10 @@ bool ReadSecretVariable(const char* name, const SecretSink& sink);
 bool CredentialStoreAnswers(std::chrono::milliseconds bound);
 
 // Hands the password stored for `key` to `sink` and returns true; returns false, without calling
-// `sink`, when there is none, it is empty, or the store cannot be read.
+// `sink`, when there is none, it is empty, or the store cannot be read. In the last case, and only
+// then, `failure` (when given) is set to the store's reason, in English (a refused unlock prompt,
+// a broken bus, a denied access): "the store holds none" and "the store could not be asked" are
+// not the same news for whoever has to put it right.
 // - Windows: the generic credential (CRED_TYPE_GENERIC) named CredentialTargetName(key) whose
 //   user name is exactly key.user, as `cmdkey /generic:... /user:... /pass` and Credential
 //   Manager's "Add a generic credential" store it; its blob is UTF-16LE (Utf16Le). The copy that
@@ -59,7 +62,7 @@ bool CredentialStoreAnswers(std::chrono::milliseconds bound);
 // Has no bound of its own: a locked keyring asks the user to unlock it, and this waits for the
 // answer. Ask CredentialStoreAnswers first, so that a store that does not answer holds up
 // nothing.
-bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink);
+bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink, std::string* failure = nullptr);
 
 // Stores `size` bytes of UTF-8 at `utf8` as the password for `key`, where ReadStoredPassword finds
 // it, replacing whatever was stored for it. Returns false, with `reason` in English, when it

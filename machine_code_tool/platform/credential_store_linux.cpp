@@ -38,6 +38,8 @@ const SecretSchema kRelayPasswordSchema = {
         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
+    // libsecret's reserved members, zero as in its own schemas.
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 bool IsSet(const char* value)
@@ -196,15 +198,21 @@ bool CredentialStoreAnswers(std::chrono::milliseconds bound)
     return answers;
 }
 
-bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
+bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink, std::string* failure)
 {
     const std::vector<std::pair<std::string, std::string>> attributes = SecretServiceAttributes(key);
     const std::unique_ptr<GHashTable, HashTableUnref> table = AttributeTable(attributes);
     GError* error = nullptr;
     const std::unique_ptr<gchar, PasswordFree> password(
         secret_password_lookupv_sync(&kRelayPasswordSchema, table.get(), nullptr, &error));
-    if (error)
+    if (error) {
+        // No item is no error; a dismissed unlock prompt, a locked collection or a bus that broke
+        // off are ("Cannot autolaunch D-Bus...", "Prompt dismissed", ...).
+        if (failure)
+            *failure = error->message != nullptr && *error->message != '\0' ? error->message : "an unexplained error";
         g_error_free(error);
+        return false;
+    }
     if (!password || *password == '\0')
         return false;
     sink(reinterpret_cast<const unsigned char*>(password.get()), std::strlen(password.get()), SecretEncoding::Utf8);

@@ -60,11 +60,17 @@ bool CredentialStoreAnswers(std::chrono::milliseconds)
     return true;
 }
 
-bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink)
+bool ReadStoredPassword(const CredentialKey& key, const SecretSink& sink, std::string* failure)
 {
     PCREDENTIALW found = nullptr;
-    if (!CredReadW(WidenUtf8(CredentialTargetName(key)).c_str(), CRED_TYPE_GENERIC, 0, &found))
+    if (!CredReadW(WidenUtf8(CredentialTargetName(key)).c_str(), CRED_TYPE_GENERIC, 0, &found)) {
+        // No such credential is no error; anything else is (a profile that cannot be loaded,
+        // access denied).
+        const DWORD error = GetLastError();
+        if (failure && error != ERROR_NOT_FOUND)
+            *failure = "CredReadW failed with error " + std::to_string(error);
         return false;
+    }
     const std::unique_ptr<CREDENTIALW, CredentialFree> credential(found);
     // Declared after `credential`, so the blob is wiped before CredFree releases it.
     const WipeOnExit wipe(credential->CredentialBlob, credential->CredentialBlobSize);

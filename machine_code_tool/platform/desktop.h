@@ -1,9 +1,12 @@
-// Desktop services of the operating system: the user's interface language, the clipboard and the
-// accessible names of the form's fields. One implementation file per OS (desktop_windows.cpp,
+// Desktop services of the operating system: the user's interface language (platform/language.h),
+// the clipboard and the accessible names of the form's fields. One implementation file per OS (desktop_windows.cpp,
 // desktop_linux.cpp); the build picks it.
 #pragma once
 
 #include <string>
+
+// GetUiLanguageId, for the window.
+#include "platform/language.h"
 
 // Prepares the toolkit once per process, before the first window. On Windows there is nothing to
 // do. On Linux, it adopts the user's character set for the C library (LC_CTYPE), so that narrow
@@ -12,11 +15,6 @@
 // form's fixed height is laid out for, it makes them compact, so the whole form fits in its
 // window there too.
 void PrepareDesktop();
-
-// The user's default UI language as a Windows language identifier (2052 is Chinese as used in the
-// People's Republic of China, 1033 English (United States), ...). Returns 1033 when the system
-// tells nothing.
-int GetUiLanguageId();
 
 // Puts the text on the clipboard as Unicode text, exactly as given (no line-end conversion). The
 // text stays on the clipboard after the program exits: on Windows the system keeps it; on Linux it

@@ -8,7 +8,6 @@
 #include <wx/dataobj.h>
 
 #include "common/wx_utf16.h"
-#include "platform/locale_name.h"
 
 void PrepareDesktop()
 {
@@ -40,11 +39,6 @@ void PrepareDesktop()
         gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
-}
-
-int GetUiLanguageId()
-{
-    return LanguageIdFromLocaleName(MessagesLocaleName());
 }
 
 void CopyTextToClipboard(std::u16string text)

@@ -11,11 +11,6 @@ void PrepareDesktop()
 {
 }
 
-int GetUiLanguageId()
-{
-    return static_cast<int>(GetUserDefaultUILanguage());
-}
-
 void CopyTextToClipboard(std::u16string text)
 {
     if (!OpenClipboard(nullptr))

@@ -112,8 +112,9 @@ TEST(MachineCode, AloneItPrintsTheCodeAndANewlineOnly)
     const std::string bytes = Decoded(code);
     EXPECT_EQ(bytes.find('|'), 16u) << bytes;
     EXPECT_NE(bytes.rfind('|'), 16u) << bytes;
-    if (!UnderWine())
+    if (!UnderWine()) {
         EXPECT_EQ(run.m_err, "");
+    }
 
     // explain shows how that same code comes about.
     const ProgramRun explained = RunMachineCode({"explain"});
@@ -501,13 +502,17 @@ TEST(Request, SendMailsTheRequestOrSaysSendError)
     {
         SmtpServerProcess refusing(kRelayUser, kRelayPassword, RelayPort(), true);
         const ProgramRun run = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}, "zh"), password);
-        EXPECT_EQ(run.m_status, 4);
+        EXPECT_EQ(run.m_status, 65);  // the message refused
         EXPECT_EQ(run.m_err, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81\n"  // 无法发送
                              "machine-code: the message failed: message refused; the relay's reply: 554 5.6.0 Message refused\n");
     }
     // No relay at all: the window's message, then the step that failed and why.
     const ProgramRun none = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}), password);
-    EXPECT_EQ(none.m_status, 4);
+    EXPECT_EQ(none.m_status, 69);  // the relay not reached
+    // No password: no kind of its own.
+    const ProgramRun unknown = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}),
+                                              {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", ""}});
+    EXPECT_EQ(unknown.m_status, 4) << unknown.m_err;
     EXPECT_EQ(none.m_err.rfind("Send error\nmachine-code: the connection failed: ", 0), 0u) << none.m_err;
 }
 
@@ -532,10 +537,10 @@ TEST(CheckRelay, PrintsEachStepAndWhatTheWindowDoes)
           "password  from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD", "connect   connected to 127.0.0.1:",
           "greeting  < 220 ", "EHLO      > EHLO ", "< 250", "login     LOGIN offered (AUTH ", "> AUTH LOGIN with the user name " + std::string(kRelayUser),
           "> the password (not shown)", "< 235 ", "QUIT      QUIT sent", "\"Send\" enabled: the relay accepted the login.\n"}},
-        {"the password refused", true, "not-the-password", 5,
+        {"the password refused", true, "not-the-password", 77,
          {"> the password (not shown)", "< 535 ",
           "\"Send\" disabled: the login failed: LOGIN: credentials refused; the relay's reply: 535 "}},
-        {"no relay listening", false, kRelayPassword, 5,
+        {"no relay listening", false, kRelayPassword, 69,
          {"connect   trying 127.0.0.1:", "\"Send\" disabled: the connection failed: "}},
         {"no password", true, nullptr, 5,
          {"\"Send\" disabled: the password lookup failed: no password: the environment variable "

@@ -86,7 +86,7 @@ TEST_P(AccessibleNamesTest, EveryFieldIsNamedAsTheFormLabelsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, AccessibleNamesTest, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) { return info.param == 0 ? "Chinese" : "English"; });
+                         [](const testing::TestParamInfo<int>& row) { return row.param == 0 ? "Chinese" : "English"; });
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 #include <wx/utils.h>
 
 #ifdef __WXMSW__
+// winsock2.h first: windows.h alone brings the old winsock.h, which Poco's headers (through
+// mail/request_message.h) cannot follow.
+#include <winsock2.h>
 #include <windows.h>
 #endif
 
@@ -186,8 +189,9 @@ TEST_P(ActionsTest, ANonAsciiAddressGoesOutInTheUsersCharacterSet)
 {
 #ifdef __WXMSW__
     wxString uiLanguage;
-    if (wxGetEnv("MCT_EXPECTED_UI_LANGUAGE", &uiLanguage))
+    if (wxGetEnv("MCT_EXPECTED_UI_LANGUAGE", &uiLanguage)) {
         EXPECT_EQ(GetACP(), uiLanguage == "2052" ? 936u : 1252u) << "the prefix's code page, UI language " << uiLanguage;
+    }
 #endif
     const NarrowAddress rows[] = {
         // In every character set the tests run in.
@@ -253,6 +257,6 @@ TEST_P(ActionsTest, EachNewWindowProbesTheRelayAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ActionsTest, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) { return info.param == 0 ? "Chinese" : "English"; });
+                         [](const testing::TestParamInfo<int>& row) { return row.param == 0 ? "Chinese" : "English"; });
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_P(InteractionTest, ComposeReportsOnlyTheFirstMissingValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, InteractionTest, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) { return info.param == 0 ? "Chinese" : "English"; });
+                         [](const testing::TestParamInfo<int>& row) { return row.param == 0 ? "Chinese" : "English"; });
 
 TEST(LanguageSwitch, ReplacesTheWindowAndStartsFromTheDefaults)
 {

@@ -462,18 +462,22 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
                 << row.name << " (" << Name(road) << "): " << outcome.reason;
             EXPECT_FALSE(outcome.reason.empty()) << row.name << " (" << Name(road) << ")";
             const int code = ExpectedRefusalCode(row);
-            if (code != 0)
+            if (code != 0) {
                 EXPECT_TRUE(outcome.hasReply && outcome.reply.code == code)
                     << row.name << " (" << Name(road) << "): the relay's " << code << " is not in the outcome ("
                     << outcome.reason << ")";
+            }
+            EXPECT_NE(outcome.failure, SessionFailure::None) << row.name << " (" << Name(road) << ")";
         }
         EXPECT_EQ(shown.find(kPassword), std::string::npos) << row.name << " (" << Name(road) << ")";
         EXPECT_EQ(shown.find(Base64Of(kPassword)), std::string::npos) << row.name << " (" << Name(road) << ")";
 
         EXPECT_EQ(result, row.result) << row.name << " (" << Name(road) << "): expected " << row.result
                                       << ", got " << result << "\nrelay saw: " << transcript.Dump();
-        EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << row.name << " (" << Name(road) << "): peak memory grew by "
-                                                   << peakGrowth << " KiB";
+        if (!PeakMemoryUnmeasurable()) {
+            EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << row.name << " (" << Name(road) << "): peak memory grew by "
+                                                       << peakGrowth << " KiB";
+        }
         EXPECT_LT(elapsed, row.guard) << row.name << " (" << Name(road) << "): took " << elapsed.count()
                                       << " ms, bound " << row.bound.count() << " ms";
         if (row.quit != Quit::Unobservable) {
@@ -484,6 +488,8 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
                 << "\nrelay saw: " << transcript.Dump();
         }
     }
+    if (const char* why = PeakMemoryUnmeasurable())
+        GTEST_SKIP() << "every check passed but the peak memory's, which is not made here: " << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, SessionList, ::testing::ValuesIn(kSessionRows),

@@ -2,11 +2,15 @@
 // a reply without end from costing memory. The bytes arrive in pieces of any size.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
+#include <Poco/Net/SSLException.h>
 
+#include "mail/session_report.h"
 #include "mail/smtp_reply.h"
 
 namespace {
@@ -138,3 +142,61 @@ TEST(EhloReply, NamesExtensionsAndLoginMechanismInAnyCase)
 }
 
 }  // namespace
+
+// The kind of failure that the command-line program turns into its exit status: from the step
+// and what failed it.
+TEST(SessionRecorder, TellsTheKindOfFailureFromTheStepAndTheCause)
+{
+    const SmtpReply refusal{554, {"5.7.1 no"}};
+    const struct {
+        const char* what;
+        SessionStep step;
+        std::exception_ptr cause;
+        SessionFailure expected;
+    } cases[] = {
+        {"no address for the name", SessionStep::LookUp,
+         std::make_exception_ptr(Poco::Net::HostNotFoundException("relay.invalid")), SessionFailure::Connection},
+        {"the bound ran out in the lookup", SessionStep::LookUp,
+         std::make_exception_ptr(Poco::TimeoutException("no answer")), SessionFailure::TimedOut},
+        {"connection refused", SessionStep::Connect,
+         std::make_exception_ptr(Poco::Net::NetException("refused")), SessionFailure::Connection},
+        {"the greeting refuses the session", SessionStep::Greeting,
+         std::make_exception_ptr(SmtpRefusal("greeting refused", refusal)), SessionFailure::Connection},
+        {"the connection reset midway", SessionStep::Ehlo,
+         std::make_exception_ptr(Poco::Net::ConnectionResetException("reset")), SessionFailure::Connection},
+        {"a relay that breaks the protocol", SessionStep::Ehlo,
+         std::make_exception_ptr(Poco::Net::SMTPException("more than the reply")), SessionFailure::Other},
+        {"the certificate refused", SessionStep::Tls,
+         std::make_exception_ptr(Poco::Net::CertificateValidationException("refused")), SessionFailure::Tls},
+        {"STARTTLS refused", SessionStep::StartTls,
+         std::make_exception_ptr(SmtpRefusal("STARTTLS refused", refusal)), SessionFailure::Tls},
+        {"TLS required, none offered", SessionStep::StartTls,
+         std::make_exception_ptr(Poco::Net::SMTPException("the relay offers no TLS")), SessionFailure::Tls},
+        {"the credentials refused", SessionStep::Login,
+         std::make_exception_ptr(SmtpRefusal("LOGIN: credentials refused", refusal)), SessionFailure::LoginRefused},
+        {"the recipient refused", SessionStep::Message,
+         std::make_exception_ptr(SmtpRefusal("RCPT TO refused", refusal)), SessionFailure::MailRefused},
+        {"the reply to DATA's end never came", SessionStep::Message,
+         std::make_exception_ptr(Poco::TimeoutException("no reply")), SessionFailure::TimedOut},
+        {"something unexpected", SessionStep::Message,
+         std::make_exception_ptr(std::runtime_error("odd")), SessionFailure::Other},
+    };
+    for (const auto& c : cases) {
+        SessionReport report;
+        SessionRecorder recorder(&report);
+        recorder.Begin(c.step);
+        recorder.Fail(c.cause);
+        EXPECT_EQ(static_cast<int>(report.outcome.failure), static_cast<int>(c.expected)) << c.what;
+        EXPECT_EQ(report.outcome.step, c.step) << c.what;
+    }
+    // A failure given as a reason has the kind given with it (no LOGIN offered), else none of
+    // the five (no password).
+    SessionReport report;
+    SessionRecorder recorder(&report);
+    recorder.Begin(SessionStep::Login);
+    recorder.Fail("the relay offers no LOGIN authentication", SessionFailure::LoginRefused);
+    EXPECT_EQ(static_cast<int>(report.outcome.failure), static_cast<int>(SessionFailure::LoginRefused));
+    recorder.Begin(SessionStep::Password);
+    recorder.Fail("no password");
+    EXPECT_EQ(static_cast<int>(report.outcome.failure), static_cast<int>(SessionFailure::Other));
+}

@@ -47,7 +47,7 @@ std::chrono::microseconds TimeToFind(const RelaySettings& relay, PasswordSource&
 
 void Report(const std::chrono::microseconds& elapsed)
 {
-    std::cout << "password lookup in the \"" << Session() << "\" session: " << elapsed.count() / 1000.0 << " ms"
+    std::cout << "password lookup in the \"" << Session() << "\" session: " << std::chrono::duration<double, std::milli>(elapsed).count() << " ms"
               << std::endl;
     testing::Test::RecordProperty("lookup_us", std::to_string(elapsed.count()));
 }

@@ -215,9 +215,9 @@ inline AdapterRecord Adapter(unsigned type, std::initializer_list<int> address, 
     record.m_type = type;
     record.m_addressLength = reportedLength < 0 ? static_cast<unsigned>(address.size()) : static_cast<unsigned>(reportedLength);
     std::size_t i = 0;
-    for (int byte : address) {
+    for (int value : address) {
         if (i < MaxAdapterAddressLength)
-            record.m_address[i++] = static_cast<unsigned char>(byte);
+            record.m_address[i++] = static_cast<unsigned char>(value);
     }
     return record;
 }
@@ -416,7 +416,7 @@ inline std::string DecodeBase64(const std::u16string& text)
         const std::size_t value = c < 0x80 ? alphabet.find(static_cast<char>(c)) : std::string::npos;
         if (value == std::string::npos)
             break;
-        bits = (bits << 6) | value;
+        bits = (bits << 6) | static_cast<unsigned long>(value);  // below 64
         count += 6;
         if (count >= 8) {
             count -= 8;

@@ -233,12 +233,12 @@ TEST(RelayReport, EventsAsTimedLinesWithTheRelaysBytesEscaped)
     refused.hasReply = true;
     refused.reply.code = 535;
     refused.reply.lines = {"5.7.8 Authentication", "credentials invalid"};
-    EXPECT_EQ(DescribeWindowsSend(refused),
+    EXPECT_EQ(DescribeSendButton(refused),
               "\"Send\" disabled: the login failed: LOGIN: credentials refused; the relay's reply: 535 5.7.8 "
               "Authentication credentials invalid\n");
     SessionOutcome accepted;
     accepted.succeeded = true;
-    EXPECT_EQ(DescribeWindowsSend(accepted), "\"Send\" enabled: the relay accepted the login.\n");
+    EXPECT_EQ(DescribeSendButton(accepted), "\"Send\" enabled: the relay accepted the login.\n");
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ foreach(prefix ${MCT_WINE_PREFIXES})
   set_tests_properties(wine.prefix.${prefix} PROPERTIES FIXTURES_SETUP mct_wine_${prefix} TIMEOUT 300)
 endforeach()
 
+# The four made side by side again, in prefixes of their own, beside busy loops on every processor,
+# three times: the set-up must not fail by chance on a loaded machine. Under the Wine tests' lock,
+# so that the load slows no Wine test that measures a bound; a minute or two a round on a quiet
+# machine.
+add_test(NAME wine.prefixes_side_by_side
+  COMMAND bash ${MCT_WINE_DIR}/check-prefixes-side-by-side ${MCT_WINE} ${MCT_WINESERVER}
+          ${CMAKE_BINARY_DIR}/wine-side-by-side 3)
+set_tests_properties(wine.prefixes_side_by_side PROPERTIES RESOURCE_LOCK mct_wine TIMEOUT 1500)
+
 # mct_wine_test(<name> PREFIX <en|zh|hidpi-en|hidpi-zh> [DISPLAY] [TIMEOUT <s>] [ENVIRONMENT <k=v>...]
 #               COMMAND <program> [<argument>...])
 # <program> may be a target name (its .exe is run) or a path.

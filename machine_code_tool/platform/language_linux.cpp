@@ -1,0 +1,8 @@
+#include "platform/language.h"
+
+#include "platform/locale_name.h"
+
+int GetUiLanguageId()
+{
+    return LanguageIdFromLocaleName(MessagesLocaleName());
+}
