@@ -29,9 +29,11 @@ namespace {
 // decide where requests go.
 std::string VersionText()
 {
-    const std::string trust = *settings::SmtpCaFile != '\0'
-                                  ? std::string("the bundle ") + settings::SmtpCaFile + " (MCT_SMTP_CA_FILE)"
-                                  : std::string("the system's trust store");
+    // The in-house CA's certificates are compiled in; the file they came from is not the build's.
+    const std::string trust =
+        settings::SmtpCaCertificateCount > 0
+            ? std::to_string(settings::SmtpCaCertificateCount) + " built in (MCT_SMTP_CA_FILE), in place of the system's trust store"
+            : std::string("the system's trust store");
     return std::string("machine-code ") + MCT_VERSION + "\n" + "relay " + settings::SmtpHost + " port " +
            std::to_string(settings::SmtpPort) + ", TLS " + settings::SmtpTls + "\n" + "mailbox " +
            settings::LicensingMailbox + ", requests to " + settings::RequestMailbox + "\n" +

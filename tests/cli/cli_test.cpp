@@ -581,6 +581,12 @@ TEST(InHouseCa, CheckRelayVerifiesWithTheBuiltInCertificates)
     const char* caDirectory = std::getenv("MCT_CLI_IN_HOUSE_CA_DIR");
     if (caDirectory == nullptr)
         GTEST_SKIP() << "needs the program of the in-house CA build (the entry cli.in_house_ca runs it)";
+    // --version tells support that an in-house CA is built in, and how many certificates.
+    const ProgramRun version = RunMachineCode({"--version"});
+    EXPECT_NE(version.m_out.find("\ncertificate authorities: 1 built in (MCT_SMTP_CA_FILE), in place of the "
+                                 "system's trust store\n"),
+              std::string::npos)
+        << version.m_out;
     const struct {
         const char* what;
         bool signedByInHouseCa;  // else by a CA of the relay's own
