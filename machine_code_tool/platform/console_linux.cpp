@@ -1,17 +1,28 @@
 #include "platform/console.h"
 
+<<<<<<< HEAD
 #include <cerrno>
 #include <csignal>
+=======
+#include <algorithm>
+>>>>>>> 0dad790 (machine-code read-request: a request (its text, or a mail as delivered: base64, quoted-printable, GB18030/GBK, RFC 2047 subject) back into the form file that request --form composes it from; request --machine-code; the composition's count pieces in one table that its reader shares)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+<<<<<<< HEAD
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+=======
+#include <cerrno>
+#include <unistd.h>
+
+#include <gdk/gdk.h>
+>>>>>>> 0dad790 (machine-code read-request: a request (its text, or a mail as delivered: base64, quoted-printable, GB18030/GBK, RFC 2047 subject) back into the form file that request --form composes it from; request --machine-code; the composition's count pieces in one table that its reader shares)
 
 
 namespace {
@@ -262,4 +273,22 @@ void EndClipboardSession()
         return;
     g_module.end();
     g_sessionStarted = false;
+}
+
+bool ReadStandardInput(std::string& bytes, std::size_t limit)
+{
+    bytes.clear();
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t got = read(STDIN_FILENO, buffer, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
 }
