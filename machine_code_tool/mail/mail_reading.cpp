@@ -356,6 +356,9 @@ bool ReadMultipart(const std::string& body, const std::string& boundary, int dep
         if (inPart)
             current.append(body, start, at - start);
     }
+    // The first text/plain part, also inside a multipart part; why a multipart part had none is
+    // the error when no other part has one either.
+    std::string firstError;
     for (const std::string& part : parts) {
         Entity entity;
         if (!SplitEntity(part, entity, "a part of the mail", error))
@@ -370,9 +373,11 @@ bool ReadMultipart(const std::string& body, const std::string& boundary, int dep
                 error = partError;
                 return false;
             }
+            if (firstError.empty())
+                firstError = partError;
         }
     }
-    error = "a multipart mail without a text/plain part";
+    error = firstError.empty() ? "a multipart mail without a text/plain part" : firstError;
     return false;
 }
 
