@@ -18,6 +18,7 @@
 #include "platform/charset.h"
 #include "request/request_reading.h"
 #include "support/request_form_cases.h"
+#include "support/request_mail_fixtures.h"
 
 namespace {
 
@@ -268,24 +269,6 @@ std::string QuotedPrintable(const std::string& text)
     return out + line;
 }
 
-// The example in GB18030 (Python's codec) with CRLF line ends, as base64: a licensee with a
-// character beyond the BMP, which GBK cannot hold, and the reseller 示例代理.
-const char kGb18030Base64[] =
-    "ytrIqLL6xrcgob5WZWxtaXJhLdTGtPLTobncwO3GvcyoyO28/qG/DQqw5rG+IKG+16jStbDmob8N"
-    "CsrayKjTw7unyKuzxiChvlNtaWxlIJQ5/DYgQ28oytTTw8rayKgpob8NCrT6wO3JzMP7s8Ygob7K"
-    "vsD9tPrA7aG/DQrK2siosOaxviChvlYzLjAuMKG/DQq0v7Ty06G7+sr9IKG+NaG/DQq4tLrPu/rK"
-    "/SDPxMbVob4yob8NCsuiv6jG98r9wb+hvjOhvw0Kvdq147f+zvHG98r9wb+hvjGhvw0K0aG5urmm"
-    "xNzB0LHtIKG+y6K/qLTy06E7wv7TzrTy06E7t9bVy7Gose07xeS27rncwO07yeixuLzgv9g7zbPS"
-    "u8f9tq87v+y93cmow+g7ob8NCg0Ku/rG98LrOg0KUWtaRlFrWkNSa1l3TURBNU1EWkZRWHhRUXpB"
-    "eGZBPT0=";
-// The same with the licensee 示例公司, in GBK.
-const char kGbkBase64[] =
-    "ytrIqLL6xrcgob5WZWxtaXJhLdTGtPLTobncwO3GvcyoyO28/qG/DQqw5rG+IKG+16jStbDmob8NCsrayKjTw7unyKuzxiChvsq+wP25q8u+"
-    "KMrU08PK2sioKaG/DQq0+sDtyczD+7PGIKG+yr7A/bT6wO2hvw0KytrIqLDmsb4gob5WMy4wLjChvw0KtL+08tOhu/rK/SChvjWhvw0KuLS6"
-    "z7v6yv0gz8TG1aG+MqG/DQrLor+oxvfK/cG/ob4zob8NCr3ateO3/s7xxvfK/cG/ob4xob8NCtGhubq5psTcwdCx7SChvsuiv6i08tOhO8L+"
-    "08608tOhO7fW1cuxqLHtO8Xktu653MDtO8nosbi84L/YO82z0rvH/bavO7/svd3JqMPoO6G/DQoNCrv6xvfC6zoNClFrWkZRa1pDUmtZd01E"
-    "QTVNRFpGUVh4UVF6QXhmQT09";
-
 // The mail that carries a request, as relays and mail programs deliver it: the request reads as
 // the text that was sent, and the header fields come along.
 TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
@@ -347,8 +330,8 @@ TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
         {"base64, as the mail goes with a line too long for SMTP", RequestMail(longText, "R", "b@x.test"), longText},
         {"base64 in lines of 76, re-encoded on the way", base64Head + "\r\n" + wrapped, text},
         {"quoted-printable, re-encoded by a relay without 8BITMIME", qpHead + "\r\n" + QuotedPrintable(body), text},
-        {"GB18030 in base64, a character beyond the BMP", gbHead + "\r\n" + kGb18030Base64 + "\r\n", smileText},
-        {"GBK, 8bit", gbkHead + "\r\n" + FromBase64(kGbkBase64), companyText},
+        {"GB18030 in base64, a character beyond the BMP", gbHead + "\r\n" + request_mail_fixtures::kGb18030Base64 + "\r\n", smileText},
+        {"GBK, 8bit", gbkHead + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64), companyText},
         {"forwarded: multipart/alternative with a quoted-printable text part",
          replaced("Content-Type: text/plain; charset=UTF-8",
                   "Content-Type: multipart/alternative;\r\n\tboundary=\"" + boundary + "\"") +
@@ -427,7 +410,7 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
     } cases[] = {
         {"an HTML body", replaced("text/plain", "text/html") + "\r\n" + body, "the mail's content is text/html"},
         {"an unknown charset", replaced("charset=UTF-8", "charset=koi8-r") + "\r\n" + body, "(koi8-r)"},
-        {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(kGbkBase64), "not text in the charset it declares (UTF-8)"},
+        {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64), "not text in the charset it declares (UTF-8)"},
         {"GB18030 declared, a byte of no character",
          replaced("charset=UTF-8", "charset=GB18030") + "\r\n\xCA\xDA\xFF\xFF", "(GB18030)"},
         {"base64 declared, something else sent",
