@@ -152,7 +152,7 @@ bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxStrin
 {
     input = ReadRequestInput();
     if (bytes.size() > kMaxReadRequestBytes) {
-        error = wxString::Format("larger than %zu KiB: no request is", kMaxReadRequestBytes / 1024);
+        error = "larger than " + std::to_string(kMaxReadRequestBytes / 1024) + " KiB: no request is";
         return false;
     }
     std::string text = bytes;

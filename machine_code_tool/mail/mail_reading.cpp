@@ -8,6 +8,11 @@
 
 namespace {
 
+// The longest encoded word looked for: RFC 2047 allows 75 characters, and mail programs that
+// write longer ones stay far below this. Bounding the search keeps a header full of "=?" that
+// never close linear.
+constexpr std::size_t kMaxEncodedWordLength = 1000;
+
 // How deep multipart mails nest before the reader gives up: a forwarded request sits one or two
 // levels down (mixed, then alternative).
 constexpr int kMaxMultipartDepth = 4;
@@ -280,17 +285,19 @@ bool ParseEncodedWord(const std::string& value, std::size_t at, std::size_t& end
 {
     if (value.compare(at, 2, "=?") != 0)
         return false;
-    const std::size_t q1 = value.find('?', at + 2);
-    if (q1 == std::string::npos || q1 + 2 >= value.size() || value[q1 + 2] != '?')
+    const std::string word = value.substr(at, kMaxEncodedWordLength);
+    const std::size_t q1 = word.find('?', 2);
+    if (q1 == std::string::npos || q1 + 2 >= word.size() || word[q1 + 2] != '?')
         return false;
-    const std::size_t close = value.find("?=", q1 + 3);
-    if (close == std::string::npos)
+    const std::size_t wordClose = word.find("?=", q1 + 3);
+    if (wordClose == std::string::npos)
         return false;
-    charset = LowerCase(value.substr(at + 2, q1 - at - 2));
+    const std::size_t close = at + wordClose;
+    charset = LowerCase(word.substr(2, q1 - 2));
     // RFC 2231 adds a language after "*".
     charset = charset.substr(0, charset.find('*'));
-    const char encoding = Lower(value[q1 + 1]);
-    const std::string text = value.substr(q1 + 3, close - q1 - 3);
+    const char encoding = Lower(word[q1 + 1]);
+    const std::string text = word.substr(q1 + 3, wordClose - q1 - 3);
     for (char c : text) {
         if (IsBlankByte(c) || c == '?')
             return false;

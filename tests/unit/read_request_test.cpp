@@ -380,6 +380,8 @@ TEST(ReadRequest, EncodedWordsOfSubjects)
         {"a malformed word stays as it stands", "=?utf-8?x?abc?= =?utf-8?q?a b?=", "=?utf-8?x?abc?= =?utf-8?q?a b?="},
         {"a word whose bytes are not of its charset stays", "=?utf-8?q?a=FFb?=", "=?utf-8?q?a=FFb?="},
         {"raw bytes that are not UTF-8 become U+FFFD", "a\xFF" "b", "a\xef\xbf\xbd" "b"},
+        {"a word longer than any mail program writes stays", "=?utf-8?q?" + std::string(1000, 'a') + "?=",
+         "=?utf-8?q?" + std::string(1000, 'a') + "?="},
         {"an RFC 2231 language", "=?utf-8*zh?q?=E4=B8=AD?=", "\xe4\xb8\xad"},
     };
     for (const auto& c : cases)
