@@ -53,8 +53,8 @@ const FormOption kFormOptions[] = {
     {"reply-to", ValueKind::Text, nullptr, &RequestInput::m_replyAddress, "ADDRESS",
      "your mail address for the licence (required for --send)"},
     {"machine-code", ValueKind::MachineCode, nullptr, nullptr, "CODE",
-     "the machine code to request for (default: this computer's; read-request\n"
-     "gives a request's own)"},
+     "the machine code to request for (default: this computer's;\n"
+     "read-request gives a request's own)"},
 };
 
 const FormOption* FindFormOption(const wxString& name)
