@@ -204,7 +204,8 @@ std::string FormatRequestJson(const ReadRequestInput& input)
     if (input.m_mail) {
         const ReadMail& mail = *input.m_mail;
         out += ",\n  \"reply-to\": " + JsonString(mail.m_replyTo) + ",\n  \"date\": " + JsonString(mail.m_date) +
-               ",\n  \"message-id\": " + JsonString(mail.m_messageId) + ",\n  \"subject\": " + JsonString(mail.m_subject);
+               ",\n  \"message-id\": " + JsonString(mail.m_messageId) +
+               ",\n  \"subject\": " + JsonString(mail.m_subject);
     }
     return out + "\n}\n";
 }
@@ -240,8 +241,9 @@ int RunReadRequest(const std::vector<wxString>& arguments)
         return kExitNotARequest;
     }
     if (!json && !DecodeMachineCode(Utf8(input.m_values.m_form.machineCode)).m_valid)
-        Tell("machine-code: warning: the request's machine code is not well formed (standard Base64 of three "
-             "fields separated by \"|\"); the form keeps it as it stands");
+        Tell(
+            "machine-code: warning: the request's machine code is not well formed (standard Base64 of three "
+            "fields separated by \"|\"); the form keeps it as it stands");
     return WriteStandardOutput(json ? FormatRequestJson(input) : FormatRequestForm(input)) ? kExitSuccess
-                                                                                          : kExitOutputFailed;
+                                                                                           : kExitOutputFailed;
 }

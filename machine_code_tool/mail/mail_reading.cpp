@@ -400,7 +400,8 @@ bool ReadEntity(const Entity& entity, int depth, std::string& text, std::string&
         return ReadMultipart(entity.m_body, type.Parameter("boundary"), depth, text, error);
     }
     if (type.m_type != "text/plain") {
-        error = "the mail's content is " + ValidUtf8(type.m_type.substr(0, 60)) + ", not the text of a request (text/plain)";
+        error = "the mail's content is " + ValidUtf8(type.m_type.substr(0, 60)) +
+                ", not the text of a request (text/plain)";
         return false;
     }
     const std::string* encodingField = FindField(entity, "content-transfer-encoding");
@@ -416,7 +417,8 @@ bool ReadEntity(const Entity& entity, int depth, std::string& text, std::string&
     } else if (encoding == "quoted-printable") {
         bytes = DecodeQuotedPrintable(entity.m_body);
     } else {
-        error = "the mail's transfer encoding " + ValidUtf8(encoding.substr(0, 60)) + " is none that mail uses for text";
+        error =
+            "the mail's transfer encoding " + ValidUtf8(encoding.substr(0, 60)) + " is none that mail uses for text";
         return false;
     }
     std::string charset = type.Parameter("charset");

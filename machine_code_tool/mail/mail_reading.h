@@ -9,7 +9,7 @@
 
 // The largest mail ReadMailMessage takes. A request mail is a few kilobytes; a base64 body of
 // the longest request a form holds stays far below this.
-constexpr std::size_t kMaxMailBytes = 1024 * 1024;
+constexpr std::size_t kMaxMailBytes = std::size_t{1024} * 1024;
 
 // The most header fields a mail may have before ReadMailMessage stops reading it; a relay adds
 // a few Received fields, nothing near this.

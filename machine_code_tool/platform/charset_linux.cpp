@@ -7,7 +7,8 @@
 bool DecodeChineseCharset(ChineseCharset charset, const std::string& bytes, std::string& utf8)
 {
     iconv_t converter = iconv_open("UTF-8", charset == ChineseCharset::Gbk ? "GBK" : "GB18030");
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    // iconv_open's failure value is (iconv_t)-1, a pointer made from an integer by definition.
+    if (converter == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
         return false;
     utf8.clear();
     std::string in = bytes;

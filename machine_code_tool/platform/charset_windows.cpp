@@ -20,8 +20,8 @@ bool DecodeChineseCharset(ChineseCharset charset, const std::string& bytes, std:
     if (length <= 0)
         return false;
     std::u16string wide(static_cast<std::size_t>(length), u'\0');
-    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size,
-                            reinterpret_cast<wchar_t*>(&wide[0]), length) != length)
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(&wide[0]),
+                            length) != length)
         return false;
     utf8 = WideToUtf8Replacing(wide);
     return true;

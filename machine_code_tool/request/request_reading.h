@@ -31,7 +31,7 @@ struct RequestReadError {
 
 // The longest text ReadRequestText takes, in characters: a request of the longest values a form
 // holds is a few kilobytes, and anything past this is not one.
-constexpr std::size_t kMaxRequestTextLength = 256 * 1024;
+constexpr std::size_t kMaxRequestTextLength = std::size_t{256} * 1024;
 
 // Reads a request text as "Copy to clipboard", --output or a mail body give it: line ends LF or
 // CRLF, an optional byte order mark (U+FEFF) at the start, blank lines (nothing but white space)

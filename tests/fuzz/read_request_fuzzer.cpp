@@ -29,8 +29,9 @@ wxString Summary(const ReadRequestValues& values, const TextCatalogue& chinese)
         if (values.m_features[i])
             checked.push_back((chinese.*table[i].label)());
     }
-    return BuildFeaturesSummary(checked, {{chinese.SafeCopy(), values.m_safeCopy}, {chinese.CopySnapshot(), values.m_copySnapshot}},
-                                chinese.CountUnit());
+    return BuildFeaturesSummary(
+        checked, {{chinese.SafeCopy(), values.m_safeCopy}, {chinese.CopySnapshot(), values.m_copySnapshot}},
+        chinese.CountUnit());
 }
 
 }  // namespace

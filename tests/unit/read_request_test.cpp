@@ -83,24 +83,53 @@ std::vector<request_form_cases::RequestFormCase> MoreCases()
     const std::pair<std::string, std::string> reseller{"reseller", "R"};
     const std::pair<std::string, std::string> version{"product-version", "V"};
     return {
-        {"an empty machine code: the text ends in a line feed", 0,
+        {"an empty machine code: the text ends in a line feed",
+         0,
          {{"licensee", "L"}, reseller, version, {"machine-code", ""}}},
-        {"a malformed machine code is kept as it stands", 1,
+        {"a malformed machine code is kept as it stands",
+         1,
          {{"licensee", "L"}, reseller, version, {"machine-code", "not a code!"}}},
-        {"Standard, licensee that ends in the Trial marker", 0,
-         {{"licensee", "X(\xe8\xaf\x95\xe7\x94\xa8\xe6\x8e\x88\xe6\x9d\x83)"}, {"licence-type", "standard"}, reseller, version}},
-        {"Standard, licensee that is only the Trial marker", 0,
-         {{"licensee", "(\xe8\xaf\x95\xe7\x94\xa8\xe6\x8e\x88\xe6\x9d\x83)"}, {"licence-type", "standard"}, reseller, version}},
-        {"quotes, blanks and 】 in values, a value that looks like a label", 1,
-         {{"licensee", "\"Quoted\" "}, {"reseller", " \xe3\x80\x91"}, {"product-version", "# not a comment"},
-          {"live-hp", "2"}, {"aurora", "1"}, {"complex-hp", "3"}}},
-        {"every complex brand, no other count, only the last feature", 0,
-         {{"licensee", "L"}, reseller, version, {"node-servers", ""}, {"sharp", "1"}, {"kyocera", "2"},
-          {"toshiba", "3"}, {"km", "4"}, {"lexmark", "5"}, {"complex-hp", "6"}, {"xerox", "7"}, {"riso", "8"},
-          {"aurora", "9"}, {"features", "domestic OS client"}}},
-        {"the largest count the composition writes", 1,
+        {"Standard, licensee that ends in the Trial marker",
+         0,
+         {{"licensee", "X(\xe8\xaf\x95\xe7\x94\xa8\xe6\x8e\x88\xe6\x9d\x83)"},
+          {"licence-type", "standard"},
+          reseller,
+          version}},
+        {"Standard, licensee that is only the Trial marker",
+         0,
+         {{"licensee", "(\xe8\xaf\x95\xe7\x94\xa8\xe6\x8e\x88\xe6\x9d\x83)"},
+          {"licence-type", "standard"},
+          reseller,
+          version}},
+        {"quotes, blanks and 】 in values, a value that looks like a label",
+         1,
+         {{"licensee", "\"Quoted\" "},
+          {"reseller", " \xe3\x80\x91"},
+          {"product-version", "# not a comment"},
+          {"live-hp", "2"},
+          {"aurora", "1"},
+          {"complex-hp", "3"}}},
+        {"every complex brand, no other count, only the last feature",
+         0,
+         {{"licensee", "L"},
+          reseller,
+          version,
+          {"node-servers", ""},
+          {"sharp", "1"},
+          {"kyocera", "2"},
+          {"toshiba", "3"},
+          {"km", "4"},
+          {"lexmark", "5"},
+          {"complex-hp", "6"},
+          {"xerox", "7"},
+          {"riso", "8"},
+          {"aurora", "9"},
+          {"features", "domestic OS client"}}},
+        {"the largest count the composition writes",
+         1,
          {{"licensee", "L"}, reseller, version, {"panels", "2147483647"}, {"safe-copy", "2147483647"}}},
-        {"a licensee too long for one line of SMTP (the mail goes as base64)", 0,
+        {"a licensee too long for one line of SMTP (the mail goes as base64)",
+         0,
          {{"licensee", std::string(1200, 'x')}, reseller, version}},
     };
 }
@@ -187,37 +216,54 @@ TEST(ReadRequest, ALineThatDoesNotFitIsNamed)
     } cases[] = {
         {"not a request at all", "Dear vendor,\nplease send a licence.\n", "line 1: not a licence request"},
         {"nothing but blank lines", "\n \n", "the text is empty"},
-        {"a field twice", with(6, lines[5] + "\n" + lines[5]), "line 7: the 纯打印机数 【 line a second time (the first is line 6)"},
+        {"a field twice", with(6, lines[5] + "\n" + lines[5]),
+         "line 7: the 纯打印机数 【 line a second time (the first is line 6)"},
         {"the reseller twice", with(5, lines[3] + "\n" + lines[4]), "line 5: the 代理商名称 【 line a second time"},
-        {"a line the composition never writes", with(8, "备注 【please hurry】"), "line 8: \"备注 【please hurry】\" is not a line"},
-        {"a count that is not digits", with(6, "纯打印机数 【5x】"), "line 6: the 纯打印机数 【 line: the count \"5x\" is not a number"},
+        {"a line the composition never writes", with(8, "备注 【please hurry】"),
+         "line 8: \"备注 【please hurry】\" is not a line"},
+        {"a count that is not digits", with(6, "纯打印机数 【5x】"),
+         "line 6: the 纯打印机数 【 line: the count \"5x\" is not a number"},
         {"a negative count", with(8, "刷卡器数量【-3】"), "line 8: the 刷卡器数量【 line: the count \"-3\" is not"},
         {"a count of zero", with(8, "刷卡器数量【00】"), "line 8: the 刷卡器数量【 line: the count \"00\" reads as 0"},
-        {"a count beyond 32 bits", with(8, "刷卡器数量【2147483648】"), "line 8: the 刷卡器数量【 line: the count \"2147483648\" reads as 0"},
-        {"a brand count that is not digits", with(7, "复合机数 夏普【two】"), "line 7: the count of 夏普: the count \"two\""},
+        {"a count beyond 32 bits", with(8, "刷卡器数量【2147483648】"),
+         "line 8: the 刷卡器数量【 line: the count \"2147483648\" reads as 0"},
+        {"a brand count that is not digits", with(7, "复合机数 夏普【two】"),
+         "line 7: the count of 夏普: the count \"two\""},
         {"a brand twice", with(7, "复合机数 夏普【2】夏普【3】"), "line 7: the brand 夏普 a second time"},
         {"brands out of order", with(7, "复合机数 京瓷【2】夏普【3】"), "line 7: the brand 夏普 after a brand"},
-        {"something else on the brand line", with(7, "复合机数 夏普【2】 and more"), "line 7: \" and more\" is not a brand's count"},
-        {"a line out of order", with(9, lines[8] + "\n在线打印机 惠普【4】"), "line 10: the 在线打印机 惠普【 line after lines"},
-        {"a mandatory line missing", with(7, "\x7f"), "line 7: the composition writes the 复合机数 line before this line"},
+        {"something else on the brand line", with(7, "复合机数 夏普【2】 and more"),
+         "line 7: \" and more\" is not a brand's count"},
+        {"a line out of order", with(9, lines[8] + "\n在线打印机 惠普【4】"),
+         "line 10: the 在线打印机 惠普【 line after lines"},
+        {"a mandatory line missing", with(7, "\x7f"),
+         "line 7: the composition writes the 复合机数 line before this line"},
         {"an unknown product", with(1, "授权产品 【Other】"), "line 1: \"Other\" is not one of the two products"},
         {"another edition", with(2, "版本 【标准版】"), "line 2: the edition is \"标准版\""},
         {"no closing bracket", with(4, "代理商名称 【R"), "line 4: the 代理商名称 【 line does not end in 】"},
         {"an empty reseller", with(4, "代理商名称 【】"), "line 4: the 代理商名称 【 line holds nothing"},
         {"an empty licensee", with(3, "授权用户全称 【】"), "line 3: the licensee is empty"},
-        {"an unknown feature", with(10, "选购功能列表 【刷卡打印;飞行打印;】"), "line 10: \"飞行打印\" is not the Chinese name"},
-        {"an English feature name", with(10, "选购功能列表 【Swipe print;】"), "line 10: \"Swipe print\" is not the Chinese name"},
-        {"a feature twice", with(10, "选购功能列表 【刷卡打印;刷卡打印;】"), "line 10: the feature 刷卡打印 a second time"},
-        {"features out of the table's order", with(10, "选购功能列表 【漫游打印;刷卡打印;】"), "line 10: the feature 刷卡打印 after one"},
-        {"a feature count that is not digits", with(10, "选购功能列表 【安全复印x台;】"), "line 10: the 安全复印 count: the count \"x\""},
-        {"a feature count of zero", with(10, "选购功能列表 【安全复印0台;】"), "line 10: the 安全复印 count: the count \"0\" reads as 0"},
-        {"the counts in the wrong order", with(10, "选购功能列表 【复印快照1台;安全复印2台;】"), "line 10: the 安全复印 count after"},
-        {"a features list without its last \";\"", with(10, "选购功能列表 【刷卡打印】"), "line 10: the features list does not end"},
+        {"an unknown feature", with(10, "选购功能列表 【刷卡打印;飞行打印;】"),
+         "line 10: \"飞行打印\" is not the Chinese name"},
+        {"an English feature name", with(10, "选购功能列表 【Swipe print;】"),
+         "line 10: \"Swipe print\" is not the Chinese name"},
+        {"a feature twice", with(10, "选购功能列表 【刷卡打印;刷卡打印;】"),
+         "line 10: the feature 刷卡打印 a second time"},
+        {"features out of the table's order", with(10, "选购功能列表 【漫游打印;刷卡打印;】"),
+         "line 10: the feature 刷卡打印 after one"},
+        {"a feature count that is not digits", with(10, "选购功能列表 【安全复印x台;】"),
+         "line 10: the 安全复印 count: the count \"x\""},
+        {"a feature count of zero", with(10, "选购功能列表 【安全复印0台;】"),
+         "line 10: the 安全复印 count: the count \"0\" reads as 0"},
+        {"the counts in the wrong order", with(10, "选购功能列表 【复印快照1台;安全复印2台;】"),
+         "line 10: the 安全复印 count after"},
+        {"a features list without its last \";\"", with(10, "选购功能列表 【刷卡打印】"),
+         "line 10: the features list does not end"},
         {"an empty features list", with(10, "选购功能列表 【】"), "line 10: the features list is empty"},
         {"no blank line before the code", with(11, "\x7f"), "line 11: the composition writes the blank line"},
         {"a line after the code", text + "\nthanks", "line 14: a line after the machine code"},
         {"the text ends early", lines[0] + "\n" + lines[1] + "\n", "the text ends before the 授权用户全称 【 line"},
-        {"a blank line inside", with(5, lines[4] + "\n"), "line 6: the composition writes the 复合机数 line before this line"},
+        {"a blank line inside", with(5, lines[4] + "\n"),
+         "line 6: the composition writes the 复合机数 line before this line"},
     };
     for (const auto& c : cases) {
         ReadRequestInput input;
@@ -232,8 +278,8 @@ TEST(ReadRequest, ALineThatDoesNotFitIsNamed)
 std::string RequestMail(const std::string& text, const std::string& reseller, const std::string& replyTo)
 {
     Poco::Net::MailMessage message;
-    FillRequestMessage(message, "licensing@test.invalid", "requests@test.invalid",
-                       ToU16(wxString::FromUTF8(text)), ToU16(wxString::FromUTF8(reseller)), replyTo);
+    FillRequestMessage(message, "licensing@test.invalid", "requests@test.invalid", ToU16(wxString::FromUTF8(text)),
+                       ToU16(wxString::FromUTF8(reseller)), replyTo);
     std::ostringstream out;
     message.write(out);
     return out.str();
@@ -260,7 +306,7 @@ std::string QuotedPrintable(const std::string& text)
             continue;
         }
         std::string piece = c >= 33 && c <= 126 && c != '=' ? std::string(1, static_cast<char>(c))
-                                                             : std::string{'=', kHex[c >> 4], kHex[c & 15]};
+                                                            : std::string{'=', kHex[c >> 4], kHex[c & 15]};
         if (line.size() + piece.size() > 75) {
             out += line + "=\r\n";
             line.clear();
@@ -275,8 +321,11 @@ std::string QuotedPrintable(const std::string& text)
 TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
 {
     std::string error;
-    const std::vector<std::string> example = {"--licensee=Example Co", "--reseller=Example Reseller",
-                                              "--product-version=V3.0.0", "--pure-printers=5", "--sharp=2",
+    const std::vector<std::string> example = {"--licensee=Example Co",
+                                              "--reseller=Example Reseller",
+                                              "--product-version=V3.0.0",
+                                              "--pure-printers=5",
+                                              "--sharp=2",
                                               "--card-readers=3"};
     const std::string text = Compose(example, 0, error);
     std::vector<std::string> longOptions = example;
@@ -302,7 +351,8 @@ TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
         return at == std::string::npos ? out : out.replace(at, from.size(), to);
     };
     const std::string base64Head = replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: base64");
-    const std::string qpHead = replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: quoted-printable");
+    const std::string qpHead =
+        replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: quoted-printable");
     std::string gbHead = replaced("charset=UTF-8", "charset=\"GB18030\"");
     gbHead.replace(gbHead.find("Content-Transfer-Encoding: 8bit"), 31, "Content-Transfer-Encoding: BASE64");
     const std::string gbkHead = replaced("charset=UTF-8", "charset=gbk");
@@ -325,7 +375,8 @@ TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
         {"as the relay delivers it: 8bit UTF-8", sent, text},
         {"with a relay's folded Received fields before it",
          "Received: from client.test (client.test [127.0.0.1])\r\n\tby relay.test with ESMTP id 42;\r\n"
-         "\tThu, 17 Dec 2026 12:00:00 +0800\r\nReturn-Path: <licensing@test.invalid>\r\n" + sent,
+         "\tThu, 17 Dec 2026 12:00:00 +0800\r\nReturn-Path: <licensing@test.invalid>\r\n" +
+             sent,
          text},
         {"in an mbox file", "From licensing@test.invalid Thu Dec 17 12:00:00 2026\n" + lfOnly, text},
         {"line feeds alone (saved by a Unix mail program)", lfOnly, text},
@@ -338,8 +389,8 @@ TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
                   "Content-Type: multipart/alternative;\r\n\tboundary=\"" + boundary + "\"") +
              "\r\nThis is a multi-part message in MIME format.\r\n--" + boundary +
              "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-             QuotedPrintable(body) + "\r\n--" + boundary + "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>x</p>\r\n--" +
-             boundary + "--\r\n",
+             QuotedPrintable(body) + "\r\n--" + boundary +
+             "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>x</p>\r\n--" + boundary + "--\r\n",
          text},
     };
     // Wine has no table for GB18030 (Windows' code page 54936); Windows and glibc have.
@@ -364,7 +415,8 @@ TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
     ASSERT_TRUE(ReadRequestBytes(sent, input, problem)) << problem;
     EXPECT_EQ(input.m_mail->m_replyTo, "buyer@example.test");
     // 授权申请-Example Reseller-buyer@example.test
-    EXPECT_EQ(input.m_mail->m_subject, "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-Example Reseller-buyer@example.test");
+    EXPECT_EQ(input.m_mail->m_subject,
+              "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-Example Reseller-buyer@example.test");
     EXPECT_EQ(input.m_mail->m_messageId.front(), '<');
     EXPECT_NE(input.m_mail->m_date, "");
     EXPECT_NE(FormatRequestForm(input).find("\nreply-to = \"buyer@example.test\"\n"), std::string::npos);
@@ -379,7 +431,8 @@ TEST(ReadRequest, EncodedWordsOfSubjects)
     } cases[] = {
         {"plain text", "Licence request", "Licence request"},
         {"as this program writes it: Q words of UTF-8, folded",
-         "=?UTF-8?q?=E6=8E=88=E6=9D=83?=\r\n =?UTF-8?q?=E7=94=B3=E8=AF=B7-R-b=40x?=", "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-R-b@x"},
+         "=?UTF-8?q?=E6=8E=88=E6=9D=83?=\r\n =?UTF-8?q?=E7=94=B3=E8=AF=B7-R-b=40x?=",
+         "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-R-b@x"},
         {"B words of GBK that split a character between them",
          "=?GBK?B?ytrIqMnqxw==?= =?gbk?b?6y3KvsD9tPrA7S1idXllckBleGFtcGxlLnRlc3Q=?=",
          "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86-buyer@example.test"},
@@ -387,9 +440,13 @@ TEST(ReadRequest, EncodedWordsOfSubjects)
         {"an unknown charset stays as it stands", "=?x-unknown?q?abc?=", "=?x-unknown?q?abc?="},
         {"a malformed word stays as it stands", "=?utf-8?x?abc?= =?utf-8?q?a b?=", "=?utf-8?x?abc?= =?utf-8?q?a b?="},
         {"a word whose bytes are not of its charset stays", "=?utf-8?q?a=FFb?=", "=?utf-8?q?a=FFb?="},
-        {"raw bytes that are not UTF-8 become U+FFFD", "a\xFF" "b", "a\xef\xbf\xbd" "b"},
-        {"a word longer than any mail program writes stays", "=?utf-8?q?" + std::string(1000, 'a') + "?=",
-         "=?utf-8?q?" + std::string(1000, 'a') + "?="},
+        {"raw bytes that are not UTF-8 become U+FFFD",
+         "a\xFF"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},
+        {"a word longer than any mail program writes stays",
+         "=?utf-8?q?" + std::string(1000, 'a') + "?=", "=?utf-8?q?" + std::string(1000, 'a') + "?="},
         {"an RFC 2231 language", "=?utf-8*zh?q?=E4=B8=AD?=", "\xe4\xb8\xad"},
     };
     for (const auto& c : cases)
@@ -411,7 +468,8 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
     std::string nested = "Content-Type: text/plain\r\n\r\n" + text;
     for (int i = 0; i < 7; ++i) {
         const std::string b = "b" + std::to_string(i);
-        nested = "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n" + nested + "\r\n--" + b + "--\r\n";
+        nested = "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n" + nested + "\r\n--" + b +
+                 "--\r\n";
     }
     const struct {
         const char* what;
@@ -420,20 +478,24 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
     } cases[] = {
         {"an HTML body", replaced("text/plain", "text/html") + "\r\n" + body, "the mail's content is text/html"},
         {"an unknown charset", replaced("charset=UTF-8", "charset=koi8-r") + "\r\n" + body, "(koi8-r)"},
-        {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64), "not text in the charset it declares (UTF-8)"},
+        {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64),
+         "not text in the charset it declares (UTF-8)"},
         {"GB18030 declared, a byte of no character",
          replaced("charset=UTF-8", "charset=GB18030") + "\r\n\xCA\xDA\xFF\xFF", "(GB18030)"},
         {"base64 declared, something else sent",
          replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: base64") + "\r\n" + body,
          "not the base64"},
-        {"an unknown transfer encoding", replaced("8bit", "x-uuencode") + "\r\n" + body, "transfer encoding x-uuencode"},
-        {"a header line that is no field", "Subject: x\r\nthis is no field\r\n\r\nbody", "line 2: neither a header field"},
+        {"an unknown transfer encoding", replaced("8bit", "x-uuencode") + "\r\n" + body,
+         "transfer encoding x-uuencode"},
+        {"a header line that is no field", "Subject: x\r\nthis is no field\r\n\r\nbody",
+         "line 2: neither a header field"},
         {"multipart without a text part",
          "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/png\r\n\r\nxx\r\n--b--\r\n",
          "without a text/plain part"},
         {"multipart nested too deep", nested, "nested more than 4 levels deep"},
         {"a multipart body without boundary", "Content-Type: multipart/mixed\r\n\r\nx", "without a usable boundary"},
-        {"the request's text is wrong inside a good mail", head + "\r\nHello\r\n", "the mail's body, line 1: not a licence request"},
+        {"the request's text is wrong inside a good mail", head + "\r\nHello\r\n",
+         "the mail's body, line 1: not a licence request"},
         {"too large", head + "\r\n" + std::string(kMaxMailBytes, 'x'), "larger than"},
     };
     for (const auto& c : cases) {
@@ -459,22 +521,26 @@ TEST(ReadRequest, JsonHasTheFormsKeysTheCodesFieldsAndTheMailsFields)
     wxString problem;
     ASSERT_TRUE(ReadRequestBytes(sent, input, problem)) << problem;
     const std::string json = FormatRequestJson(input);
-    for (const char* part :
-         {"{\n  \"product\": \"tolvarin\",\n", "\n  \"licensee\": \"Quote \\\" and \\\\ back\",\n", "\n  \"node-servers\": \"1\",\n",
-          "\n  \"features\": \"", "\n  \"licence-type\": \"trial\",\n",
-          "\n  \"machine-code\": {\"code\": \"MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ==\", \"well-formed\": true, "
-          "\"processor-field\": \"178BFBFF00B00F21\", \"edx\": \"178BFBFF\", \"eax\": \"00B00F21\", \"family\": 26, "
-          "\"model\": 2, \"stepping\": 1, \"serial\": \"SN-1\", \"adapters\": [\"02-FC-00-00-00-01\"]},\n",
-          "\n  \"reply-to\": \"b@x.test\",\n", "\n  \"message-id\": \"<", "\n  \"subject\": \"line\\u000abreak \\\"\"\n}\n"})
+    for (
+        const char* part :
+        {"{\n  \"product\": \"tolvarin\",\n", "\n  \"licensee\": \"Quote \\\" and \\\\ back\",\n",
+         "\n  \"node-servers\": \"1\",\n", "\n  \"features\": \"", "\n  \"licence-type\": \"trial\",\n",
+         "\n  \"machine-code\": {\"code\": \"MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ==\", \"well-formed\": true, "
+         "\"processor-field\": \"178BFBFF00B00F21\", \"edx\": \"178BFBFF\", \"eax\": \"00B00F21\", \"family\": 26, "
+         "\"model\": 2, \"stepping\": 1, \"serial\": \"SN-1\", \"adapters\": [\"02-FC-00-00-00-01\"]},\n",
+         "\n  \"reply-to\": \"b@x.test\",\n", "\n  \"message-id\": \"<",
+         "\n  \"subject\": \"line\\u000abreak \\\"\"\n}\n"})
         EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
 
     ReadRequestInput bare;
     ASSERT_TRUE(ReadRequestBytes(text, bare, problem)) << problem;
     const std::string bareJson = FormatRequestJson(bare);
     EXPECT_EQ(bareJson.find("\"subject\""), std::string::npos) << "no mail, no mail fields";
-    ASSERT_TRUE(ReadRequestBytes(Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code=abc"}, 0, error),
-                                 bare, problem));
-    EXPECT_NE(FormatRequestJson(bare).find("\"machine-code\": {\"code\": \"abc\", \"well-formed\": false}"), std::string::npos);
+    ASSERT_TRUE(ReadRequestBytes(
+        Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code=abc"}, 0, error), bare,
+        problem));
+    EXPECT_NE(FormatRequestJson(bare).find("\"machine-code\": {\"code\": \"abc\", \"well-formed\": false}"),
+              std::string::npos);
 }
 
 TEST(ReadRequest, TheSystemsChineseCharsets)
