@@ -10,6 +10,7 @@
 #include "machine_id/machine_explanation.h"
 #include "mail/request_message.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "text/text_catalogue.h"
 
 namespace {
@@ -128,19 +129,6 @@ std::string MachineCodeJson(const wxString& code)
     return out + "}";
 }
 
-bool ReadBoundedFile(const wxString& path, std::string& bytes)
-{
-    std::ifstream file(path.fn_str(), std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(kMaxReadRequestBytes + 1, '\0');
-    file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    if (file.bad())
-        return false;
-    bytes.resize(static_cast<size_t>(file.gcount()));
-    return true;
-}
-
 void Tell(const wxString& message)
 {
     WriteStandardError(Utf8(message) + "\n");
@@ -230,8 +218,10 @@ int RunReadRequest(const std::vector<wxString>& arguments)
     std::string bytes;
     const bool fromInput = !file || *file == "-";
     const wxString source = fromInput ? wxString("standard input") : *file;
-    if (fromInput ? !ReadStandardInput(bytes, kMaxReadRequestBytes + 1) : !ReadBoundedFile(*file, bytes)) {
-        Tell("machine-code: cannot read " + source);
+    std::string reason;
+    if (fromInput ? !ReadStandardInput(bytes, kMaxReadRequestBytes + 1)
+                  : !ReadBoundedFile(*file, kMaxReadRequestBytes, bytes, reason) && bytes.size() <= kMaxReadRequestBytes) {
+        Tell("machine-code: cannot read " + source + (reason.empty() ? std::string() : ": " + reason));
         return kExitUsage;
     }
     ReadRequestInput input;

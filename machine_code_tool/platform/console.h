@@ -13,7 +13,10 @@
 bool WriteStandardOutput(const std::string& utf8);
 bool WriteStandardError(const std::string& utf8);
 
-<<<<<<< HEAD
+// Reads standard input as bytes, unchanged (no line end or end-of-file character is translated),
+// until its end or until `limit` bytes are read. False when reading fails.
+bool ReadStandardInput(std::string& bytes, std::size_t limit);
+
 // Why the last write of WriteStandardOutput or WriteStandardError that returned false failed, in
 // English: "Broken pipe", "No space left on device", "Bad file descriptor" (the stream is closed).
 std::string StandardStreamError();
@@ -55,17 +58,6 @@ bool StartClipboardSession(std::string& failure);
 // the desktop's clipboard manager on Linux. Only between StartClipboardSession and
 // EndClipboardSession.
 void CopyTextInClipboardSession(const std::u16string& text);
-=======
-// Reads standard input as bytes, unchanged (no line end or end-of-file character is translated),
-// until its end or until `limit` bytes are read. False when reading fails.
-bool ReadStandardInput(std::string& bytes, std::size_t limit);
-
-// Makes the clipboard usable for CopyTextToClipboard (platform/desktop.h) in a program that has
-// no window. On Linux this starts the GUI toolkit on the display that DISPLAY or WAYLAND_DISPLAY
-// names, and returns false without touching the toolkit when neither is set, or when the display
-// cannot be opened. On Windows there is nothing to start: true.
-bool StartClipboardSession();
->>>>>>> 0dad790 (machine-code read-request: a request (its text, or a mail as delivered: base64, quoted-printable, GB18030/GBK, RFC 2047 subject) back into the form file that request --form composes it from; request --machine-code; the composition's count pieces in one table that its reader shares)
 
 // Ends what StartClipboardSession started; nothing when it started nothing.
 void EndClipboardSession();

@@ -1,29 +1,18 @@
 #include "platform/console.h"
 
-<<<<<<< HEAD
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-=======
-#include <algorithm>
->>>>>>> 0dad790 (machine-code read-request: a request (its text, or a mail as delivered: base64, quoted-printable, GB18030/GBK, RFC 2047 subject) back into the form file that request --form composes it from; request --machine-code; the composition's count pieces in one table that its reader shares)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-<<<<<<< HEAD
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-=======
-#include <cerrno>
-#include <unistd.h>
-
-#include <gdk/gdk.h>
->>>>>>> 0dad790 (machine-code read-request: a request (its text, or a mail as delivered: base64, quoted-printable, GB18030/GBK, RFC 2047 subject) back into the form file that request --form composes it from; request --machine-code; the composition's count pieces in one table that its reader shares)
-
 
 namespace {
 

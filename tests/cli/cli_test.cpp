@@ -1007,7 +1007,7 @@ TEST(ReadRequest, MailsInTheChineseCharsets)
     EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "gbk.eml", scratch.Path()).m_out, expectedGbk.m_out);
 
     const ProgramRun json = RunMachineCode({"read-request", "--json", ProgramPath(scratch.Path() / "gb18030.eml")});
-    if (UnderWine() && json.m_status == 6 && json.m_err.find("(gb18030)") != std::string::npos)
+    if (UnderWine() && json.m_status == 7 && json.m_err.find("(gb18030)") != std::string::npos)
         GTEST_SKIP() << "this Wine has no GB18030 code page (54936): " << json.m_err;
     ASSERT_EQ(json.m_status, 0) << json.m_err;
     // 授权申请-示例代理-buyer@example.test
@@ -1017,7 +1017,7 @@ TEST(ReadRequest, MailsInTheChineseCharsets)
     EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "gb18030.eml", scratch.Path()).m_out, expected.m_out);
 }
 
-// What is not a request the composition writes: exit status 6, the first line that does not
+// What is not a request the composition writes: exit status 7, the first line that does not
 // fit named on standard error, nothing on standard output.
 TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
 {
@@ -1046,7 +1046,7 @@ TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
     for (const auto& c : cases) {
         std::ofstream(scratch.Path() / "input.txt", std::ios::binary | std::ios::trunc) << c.bytes;
         const ProgramRun run = RunMachineCode({"read-request", ProgramPath(scratch.Path() / "input.txt")});
-        EXPECT_EQ(run.m_status, 6) << c.what << "\n" << run.m_err;
+        EXPECT_EQ(run.m_status, 7) << c.what << "\n" << run.m_err;
         EXPECT_EQ(run.m_out, "") << c.what;
         EXPECT_EQ(run.m_err.rfind("machine-code: ", 0), 0u) << c.what;
         EXPECT_NE(run.m_err.find(c.message), std::string::npos) << c.what << "\nexpected: " << c.message << "\nactual: " << run.m_err;

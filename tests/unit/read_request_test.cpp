@@ -27,7 +27,7 @@ const char kCode[] = "QkZFQkZCRkYwMDA5MDZFQXxQQzAxfA==";
 
 std::string g_formFile;
 
-bool ReadFormFixture(const wxString&, std::string& bytes)
+bool ReadFormFixture(const wxString&, std::string& bytes, std::string&)
 {
     bytes = g_formFile;
     return true;
