@@ -4,8 +4,14 @@
 // every field filled, in the English window so that every feature name is translated.
 #include <benchmark/benchmark.h>
 
+#include <sstream>
 #include <vector>
 
+#include <Poco/Net/MailMessage.h>
+
+#include "cli/read_request.h"
+#include "common/wx_utf16.h"
+#include "mail/request_message.h"
 #include "request/feature_table.h"
 #include "request/features_summary.h"
 #include "request/request_text.h"
@@ -86,6 +92,30 @@ void RequestComposition(benchmark::State& state)
     }
 }
 BENCHMARK(RequestComposition)->Unit(benchmark::kMicrosecond);
+
+// The vendor's side (read-request): the full form's request as the relay delivers it, a relay's
+// Received field in front, read into the form file that composes it again.
+void RequestMailReading(benchmark::State& state)
+{
+    const TextCatalogue chinese(0);
+    const RequestForm form = FullForm();
+    Poco::Net::MailMessage message;
+    FillRequestMessage(message, "licensing@example.invalid", "requests@example.invalid",
+                       ToU16(ComposeRequestText(form, English(), chinese)), ToU16(form.reseller), "buyer@example.com");
+    std::ostringstream out;
+    out << "Received: from client.example by relay.example with ESMTP id 42;\r\n"
+           "\tThu, 17 Dec 2026 12:00:00 +0800\r\n";
+    message.write(out);
+    const std::string mail = out.str();
+    for (auto _ : state) {
+        ReadRequestInput input;
+        wxString error;
+        if (!ReadRequestBytes(mail, input, error))
+            state.SkipWithError("the mail did not read");
+        benchmark::DoNotOptimize(FormatRequestForm(input));
+    }
+}
+BENCHMARK(RequestMailReading)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

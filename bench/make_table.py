@@ -176,6 +176,12 @@ def request_composition(m):
     return ("3  Request composition (full form)", fmt_us(us), "", fmt_us(us), "≤ 100 µs", us <= 100)
 
 
+def request_mail_reading(m):
+    us = m.form["RequestMailReading"]
+    return ("3  Reading a request mail into its form file (read-request, full form)", fmt_us(us), "", fmt_us(us),
+            "(measured; no target)", None)
+
+
 def startup_wine(m, label="wine", title="1g Start-up of the Windows executable under Wine, relay answering"):
     """The Windows executable under Wine (bench/measure-wine-startup); no row without the Windows build."""
     if (label, "answering", "tool") not in m.startup:
@@ -236,8 +242,8 @@ def startup_distant(m):
 
 
 ROWS = [startup_no_bridge, startup_bridge, startup_refusing, startup_silent, startup_cpu, startup_instructions,
-        startup_distant, startup_wine, machine_code, features_summary, request_composition, peak_memory,
-        distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
+        startup_distant, startup_wine, machine_code, features_summary, request_composition, request_mail_reading,
+        peak_memory, distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
 # Next to 1a: the password from the Secret Service, and none to find there.
 ROWS[1:1] = [startup_store_keyring, startup_store_none, startup_store_bus]
 ROWS.insert(ROWS.index(startup_wine) + 1, startup_wine_store)

@@ -7,6 +7,7 @@
 #include "cli/explain_report.h"
 #include "cli/password_commands.h"
 #include "cli/qr_code.h"
+#include "cli/read_request.h"
 #include "cli/relay_report.h"
 #include "cli/request_options.h"
 #include "common/settings.h"
@@ -51,6 +52,11 @@ const char kUsage[] =
     "  explain CODE [CODE2]    show the fields of a machine code; with two, which of them differ\n"
     "  request OPTION...       compose the licence request that the window composes from the same\n"
     "                          values, and print it (or --output, --copy, --qr, --send)\n"
+    "  read-request [FILE]     read a request (a mail as delivered, or its text; standard input\n"
+    "                          without FILE) and print the form file of its values, from which\n"
+    "                          request --form composes the same text; --json: as JSON, with the\n"
+    "                          machine code's fields and the mail's Reply-To, Date, Message-ID\n"
+    "                          and Subject\n"
     "  check-relay             run the mail relay check that the window runs when it opens, and\n"
     "                          print each step with its time and the relay's replies, then\n"
     "                          whether the window enables \"Send\", and why not\n"
@@ -95,6 +101,9 @@ const char kExitStatuses[] =
     "     (the password stays stored)\n"
     "  6  set-password, forget-password: the credential store was not changed (it cannot be\n"
     "     reached, it is locked or its prompt was dismissed, no password was given)\n"
+    "  7  read-request: not a licence request, or a line that does not fit the composition (a\n"
+    "     field twice, a line it never writes, a count that is not digits), or a mail that\n"
+    "     cannot be decoded\n"
     "  --send and check-relay, in place of 4 and 5, by the kind of failure:\n"
     "  65  the relay refused the message\n"
     "  69  the relay was not reached (no address, no connection, the session refused in its\n"
@@ -200,7 +209,8 @@ int Request(const std::vector<wxString>& arguments)
     const TextCatalogue texts(language);
 
     // The window's order: the four checks while composing, then the reply address for a send.
-    const RequestForm form = BuildRequestForm(command.m_input, texts, FromU16(GetMachineCode()));
+    const RequestForm form = BuildRequestForm(
+        command.m_input, texts, command.m_input.m_machineCode ? *command.m_input.m_machineCode : FromU16(GetMachineCode()));
     MissingValue missing = MissingValue::None;
     const wxString request = ComposeCheckedRequest(form, texts, missing);
     if (missing != MissingValue::None) {
@@ -339,5 +349,7 @@ int RunProgram(const std::vector<wxString>& arguments)
         return SetPassword(rest, RunRelayCheckAfterStoring);
     if (command == "forget-password")
         return ForgetPassword(rest);
+    if (command == "read-request")
+        return RunReadRequest(rest);
     return UsageError("unknown command " + QuoteForMessage(command) + " (see machine-code --help)");
 }

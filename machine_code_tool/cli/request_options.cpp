@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class ValueKind { Text, Count, Product, LicenceType, Features };
+enum class ValueKind { Text, Count, Product, LicenceType, Features, MachineCode };
 
 // One value of the form: its option name, what it takes, where it goes (a field of the form, or
 // of the input around it, for a Text or Count value), and its help.
@@ -52,6 +52,9 @@ const FormOption kFormOptions[] = {
     {"licence-type", ValueKind::LicenceType, nullptr, nullptr, "NAME", "trial (the default) or standard"},
     {"reply-to", ValueKind::Text, nullptr, &RequestInput::m_replyAddress, "ADDRESS",
      "your mail address for the licence (required for --send)"},
+    {"machine-code", ValueKind::MachineCode, nullptr, nullptr, "CODE",
+     "the machine code to request for (default: this computer's;\n"
+     "read-request gives a request's own)"},
 };
 
 const FormOption* FindFormOption(const wxString& name)
@@ -168,6 +171,10 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
     }
     case ValueKind::Features:
         return ParseFeatures(value, input.m_features, error);
+    case ValueKind::MachineCode:
+        // As it stands: a request read back keeps its code even when the code is malformed.
+        input.m_machineCode = value;
+        return true;
     }
     return false;
 }

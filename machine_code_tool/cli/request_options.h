@@ -23,6 +23,8 @@ struct RequestInput {
     wxString m_safeCopy = "0";
     wxString m_copySnapshot = "0";
     wxString m_replyAddress;
+    // The code the request is for (--machine-code); this computer's when not given.
+    std::optional<wxString> m_machineCode;
 };
 
 struct RequestCommand {

@@ -13,6 +13,10 @@
 bool WriteStandardOutput(const std::string& utf8);
 bool WriteStandardError(const std::string& utf8);
 
+// Reads standard input as bytes, unchanged (no line end or end-of-file character is translated),
+// until its end or until `limit` bytes are read. False when reading fails.
+bool ReadStandardInput(std::string& bytes, std::size_t limit);
+
 // Why the last write of WriteStandardOutput or WriteStandardError that returned false failed, in
 // English: "Broken pipe", "No space left on device", "Bad file descriptor" (the stream is closed).
 std::string StandardStreamError();

@@ -272,3 +272,25 @@ void CopyTextInClipboardSession(const std::u16string& text)
 void EndClipboardSession()
 {
 }
+
+bool ReadStandardInput(std::string& bytes, std::size_t limit)
+{
+    bytes.clear();
+    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+        return true;  // no standard input: nothing to read
+    // ReadFile, not the C library: its text mode would turn CRLF into LF and stop at Ctrl-Z.
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, limit - bytes.size()));
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer, want, &got, nullptr)) {
+            // The writer of a pipe closing is its end.
+            return GetLastError() == ERROR_BROKEN_PIPE;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return true;
+}

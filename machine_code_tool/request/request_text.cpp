@@ -57,10 +57,41 @@ wxString TranslateFeatures(const wxString& summary, const TextCatalogue& window,
     return text;
 }
 
+const std::vector<CountPiece>& CountLinesBeforeComplexDevices()
+{
+    static const std::vector<CountPiece> pieces = {
+        {L"纯打印机数 【", &RequestForm::purePrinter},
+        {L"在线打印机 惠普【", &RequestForm::liveHp},
+    };
+    return pieces;
+}
+
+const std::vector<CountPiece>& ComplexDevicePieces()
+{
+    static const std::vector<CountPiece> pieces = {
+        {L"夏普【", &RequestForm::sharp},   {L"京瓷【", &RequestForm::kyocera},     {L"东芝【", &RequestForm::toshiba},
+        {L"柯美【", &RequestForm::km},      {L"利盟【", &RequestForm::lexmark},     {L"惠普【", &RequestForm::complexHp},
+        {L"施乐【", &RequestForm::xerox},   {L"理想【", &RequestForm::riso},        {L"震旦【", &RequestForm::aurora},
+    };
+    return pieces;
+}
+
+const std::vector<CountPiece>& CountLinesAfterComplexDevices()
+{
+    static const std::vector<CountPiece> pieces = {
+        {L"施乐Panel数【", &RequestForm::panels},
+        {L"施乐离线Panel数【", &RequestForm::offlinePanels},
+        {L"刷卡器数量【", &RequestForm::cardReaders},
+        {L"节点服务器数量【", &RequestForm::nodeServers},
+        {L"远程节点数量【", &RequestForm::remoteNodes},
+    };
+    return pieces;
+}
+
 namespace {
 
 // Appends `before`, the field's text and "】" when the field's count is not zero.
-void AppendCount(wxString& out, const wxChar* before, const wxString& field)
+void AppendCount(wxString& out, const wxString& before, const wxString& field)
 {
     if (!field.empty() && CountOf(field) != 0)
         out << before << field << L"】";
@@ -79,26 +110,14 @@ wxString ComposeRequestText(const RequestForm& form, const TextCatalogue& window
     out << L"】\n代理商名称 【" << form.reseller;
     out << L"】\n授权版本 【" << form.version << L"】";
 
-    AppendCount(out, L"\n纯打印机数 【", form.purePrinter);
-    AppendCount(out, L"\n在线打印机 惠普【", form.liveHp);
-
+    for (const CountPiece& piece : CountLinesBeforeComplexDevices())
+        AppendCount(out, wxString(L"\n") + piece.m_label, form.*piece.m_field);
     // The complex-device line is always present, even with no brand count after it.
     out << L"\n复合机数 ";
-    AppendCount(out, L"夏普【", form.sharp);
-    AppendCount(out, L"京瓷【", form.kyocera);
-    AppendCount(out, L"东芝【", form.toshiba);
-    AppendCount(out, L"柯美【", form.km);
-    AppendCount(out, L"利盟【", form.lexmark);
-    AppendCount(out, L"惠普【", form.complexHp);
-    AppendCount(out, L"施乐【", form.xerox);
-    AppendCount(out, L"理想【", form.riso);
-    AppendCount(out, L"震旦【", form.aurora);
-
-    AppendCount(out, L"\n施乐Panel数【", form.panels);
-    AppendCount(out, L"\n施乐离线Panel数【", form.offlinePanels);
-    AppendCount(out, L"\n刷卡器数量【", form.cardReaders);
-    AppendCount(out, L"\n节点服务器数量【", form.nodeServers);
-    AppendCount(out, L"\n远程节点数量【", form.remoteNodes);
+    for (const CountPiece& piece : ComplexDevicePieces())
+        AppendCount(out, piece.m_label, form.*piece.m_field);
+    for (const CountPiece& piece : CountLinesAfterComplexDevices())
+        AppendCount(out, wxString(L"\n") + piece.m_label, form.*piece.m_field);
 
     out << L"\n选购功能列表 【" << TranslateFeatures(form.features, window, chinese) << L"】\n\n";
     out << L"机器码:\n" << form.machineCode;

@@ -1,6 +1,8 @@
 // The licence request text: always Simplified Chinese, whatever the window's language.
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 #include "text/text_catalogue.h"
@@ -19,6 +21,19 @@ struct RequestForm {
     wxString features;      // the features summary, in the window's language
     wxString machineCode;
 };
+
+// A count piece of the request text: the label written before the field's text and "】", and the
+// field. The composition writes them and its reader reads them in the order of these tables.
+struct CountPiece {
+    const wchar_t* m_label;
+    wxString RequestForm::*m_field;
+};
+// The lines before the complex-device line, each a line of its own: pure printers, live HP.
+const std::vector<CountPiece>& CountLinesBeforeComplexDevices();
+// The brand pieces of the complex-device line, one after the other after "复合机数 ".
+const std::vector<CountPiece>& ComplexDevicePieces();
+// The lines after it: panels, offline panels, card readers, node servers, remote nodes.
+const std::vector<CountPiece>& CountLinesAfterComplexDevices();
 
 // The first required value that is empty, in checking order.
 enum class MissingValue { None, UserName, Reseller, Version, Features };

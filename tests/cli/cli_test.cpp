@@ -20,6 +20,7 @@
 
 #include "common/base64.h"
 #include "support/program_run.h"
+#include "support/request_mail_fixtures.h"
 #include "support/smtp_server_process.h"
 #include "support/stored_password.h"
 
@@ -190,6 +191,10 @@ TEST(ExitStatus, RefusalsSayWhyOnStandardError)
         {"send with two characters", Request({"--send", "--reply-to", "ab"}), 3, "Mail address is required\n"},
         {"a file that cannot be written", Request({"--output", ProgramPath("/nonexistent/request.txt")}), 1,
          "machine-code: cannot write \"" + ProgramPath("/nonexistent/request.txt") + "\": "},
+        {"read-request: a file that is not there", {"read-request", ProgramPath("/nonexistent/request.eml")}, 2,
+         "machine-code: cannot read"},
+        {"read-request: an unknown option", {"read-request", "--yaml"}, 2, "machine-code: unknown option \"--yaml\""},
+        {"read-request: two files", {"read-request", "a", "b"}, 2, "machine-code: read-request takes one file"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunMachineCode(c.arguments);
@@ -341,7 +346,8 @@ TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
 {
     const ProgramRun help = RunMachineCode({"--help"});
     ASSERT_EQ(help.m_status, 0) << help.m_err;
-    for (const char* part : {"explain CODE [CODE2]", "--product-version", "--reply-to", "--output FILE", "--qr",
+    for (const char* part : {"explain CODE [CODE2]", "read-request [FILE]", "--machine-code CODE", "--product-version",
+                             "--reply-to", "--output FILE", "--qr",
                              "--send", "--copy", "check-relay", "* Swipe print", "domestic OS client", "Exit status:"})
         EXPECT_NE(help.m_out.find(part), std::string::npos) << part;
     const ProgramRun version = RunMachineCode({"--version"});
@@ -897,3 +903,165 @@ TEST(QrCode, TooLargeForTheTerminalIsRefusedAndThePngDecodes)
 }
 
 }  // namespace
+
+namespace {
+
+// The program with its standard input from a file: through the shell, as a user pipes a mail.
+ProgramRun RunMachineCodeWithInput(const std::vector<std::string>& arguments, const fs::path& input)
+{
+    auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (char c : text)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string command;
+    for (const std::string& part : g_programCommand)
+        command += quoted(part) + " ";
+    for (const std::string& part : arguments)
+        command += quoted(part) + " ";
+    return RunProgramToEnd({"/bin/sh", "-c", command + "< " + quoted(input.string())});
+}
+
+// What read-request gives for `file`, composed again by request --form.
+ProgramRun ComposeFromReadRequest(const fs::path& file, const fs::path& scratch, bool fromStandardInput = false)
+{
+    const ProgramRun read = fromStandardInput ? RunMachineCodeWithInput({"read-request"}, file)
+                                              : RunMachineCode({"read-request", ProgramPath(file)});
+    EXPECT_EQ(read.m_status, 0) << file << "\n" << read.m_err;
+    EXPECT_EQ(read.m_err, "") << file;
+    std::ofstream(scratch / "form.txt", std::ios::binary) << read.m_out;
+    return RunMachineCode({"request", "--form", ProgramPath(scratch / "form.txt")});
+}
+
+}  // namespace
+
+// The vendor's side: the mail as the relay received it (here the test relay, which saves it as
+// it came) read back into a form, from which request --form composes exactly the request that
+// was sent; from a file and from standard input.
+TEST(ReadRequest, TheMailAsReceivedComposesTheSentRequestAgain)
+{
+    const std::map<std::string, std::string> password = {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword}};
+    const std::vector<std::string> form = {"--reseller=\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91" "B",  // 示例 A】B
+                                           "--licence-type=standard", "--features=defaults,OCR resolve",
+                                           "--copy-snapshot=007", "--remote-nodes=0012"};
+    const ProgramRun printed = RunMachineCode(Request(form));
+    ASSERT_EQ(printed.m_status, 0) << printed.m_err;
+    ScratchDirectory scratch;
+    {
+        SmtpServerProcess relay(kRelayUser, kRelayPassword, RelayPort());
+        std::vector<std::string> send = form;
+        send.insert(send.end(), {"--send", "--reply-to", "buyer@example.test"});
+        const ProgramRun sent = RunMachineCode(Request(send), password);
+        ASSERT_EQ(sent.m_status, 0) << sent.m_err;
+        const std::vector<ReceivedMail> mails = relay.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        std::ofstream(scratch.Path() / "request.eml", std::ios::binary) << mails[0].raw;
+    }
+    EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "request.eml", scratch.Path()).m_out, printed.m_out);
+    EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "request.eml", scratch.Path(), true).m_out, printed.m_out);
+
+    // The printed request itself, as a clerk saves it from the clipboard.
+    std::ofstream(scratch.Path() / "request.txt", std::ios::binary) << "\xEF\xBB\xBF\r\n" << printed.m_out;
+    EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "request.txt", scratch.Path()).m_out, printed.m_out);
+
+    const ProgramRun json = RunMachineCode({"read-request", "--json", ProgramPath(scratch.Path() / "request.eml")});
+    ASSERT_EQ(json.m_status, 0) << json.m_err;
+    for (const char* part : {"\"reseller\": \"\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91" "B\"", "\"licence-type\": \"standard\"",
+                             "\"copy-snapshot\": \"007\"", "\"remote-nodes\": \"0012\"", "\"well-formed\": true",
+                             "\"reply-to\": \"buyer@example.test\"", "\"date\": \"", "\"message-id\": \"<",
+                             "\"subject\": \"\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba\xe4\xbe\x8b A"})
+        EXPECT_NE(json.m_out.find(part), std::string::npos) << part << "\nin\n" << json.m_out;
+}
+
+// Mails that other programs made: GB18030 in base64 with a subject of B words that split a
+// character between them, and GBK quoted-printable.
+TEST(ReadRequest, MailsInTheChineseCharsets)
+{
+    const std::vector<std::string> smile = {"request", "--lang=en", "--licensee=Smile \xf0\x9f\x98\x80 Co",
+                                            "--reseller=\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86",
+                                            "--product-version=V3.0.0", "--pure-printers=5", "--sharp=2",
+                                            "--card-readers=3",
+                                            std::string("--machine-code=") + request_mail_fixtures::kFixtureCode};
+    const ProgramRun expected = RunMachineCode(smile);
+    ASSERT_EQ(expected.m_status, 0) << expected.m_err;
+    std::vector<std::string> company = smile;
+    company[2] = "--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8";  // 示例公司
+    const ProgramRun expectedGbk = RunMachineCode(company);
+
+    const std::string head =
+        "Received: from client.test by relay.test;\r\n\tThu, 17 Dec 2026 12:00:00 +0800\r\n"
+        "From: licensing@test.invalid\r\nTo: requests@test.invalid\r\n"
+        "Subject: =?GB18030?B?ytrIqMnqxw==?=\r\n =?GB18030?B?6y3KvsD9tPrA7S1idXllckBleGFtcGxlLnRlc3Q=?=\r\n"
+        "Reply-To: buyer@example.test\r\nMIME-Version: 1.0\r\n";
+    std::string gbk;
+    ASSERT_TRUE(Base64Decode(request_mail_fixtures::kGbkBase64, gbk));
+    std::string quoted;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char c : gbk) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        quoted += byte == '\r' || byte == '\n' || (byte >= 33 && byte <= 126 && byte != '=')
+                      ? std::string(1, c) : std::string{'=', kHex[byte >> 4], kHex[byte & 15]};
+    }
+    ScratchDirectory scratch;
+    std::ofstream(scratch.Path() / "gb18030.eml", std::ios::binary)
+        << head << "Content-Type: text/plain; charset=\"gb18030\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        << request_mail_fixtures::kGb18030Base64 << "\r\n";
+    std::ofstream(scratch.Path() / "gbk.eml", std::ios::binary)
+        << head << "Content-Type: text/plain; charset=GBK\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        << quoted << "\r\n";
+    EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "gbk.eml", scratch.Path()).m_out, expectedGbk.m_out);
+
+    const ProgramRun json = RunMachineCode({"read-request", "--json", ProgramPath(scratch.Path() / "gb18030.eml")});
+    if (UnderWine() && json.m_status == 7 && json.m_err.find("(gb18030)") != std::string::npos)
+        GTEST_SKIP() << "this Wine has no GB18030 code page (54936): " << json.m_err;
+    ASSERT_EQ(json.m_status, 0) << json.m_err;
+    // 授权申请-示例代理-buyer@example.test
+    EXPECT_NE(json.m_out.find("\"subject\": \"\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba"
+                              "\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86-buyer@example.test\""),
+              std::string::npos) << json.m_out;
+    EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "gb18030.eml", scratch.Path()).m_out, expected.m_out);
+}
+
+// What is not a request the composition writes: exit status 7, the first line that does not
+// fit named on standard error, nothing on standard output.
+TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
+{
+    const ProgramRun printed = RunMachineCode(Request({"--pure-printers=5"}));
+    ASSERT_EQ(printed.m_status, 0) << printed.m_err;
+    const std::string& text = printed.m_out;
+    const std::size_t secondLine = text.find('\n') + 1;
+    const std::size_t pure = text.find("\xe7\xba\xaf");  // 纯打印机数, line 6
+    const std::string pureLine = text.substr(pure, text.find('\n', pure) + 1 - pure);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string message;  // part of standard error
+    } cases[] = {
+        {"not a request", "Dear vendor,\nplease send us a licence.\n", "line 1: not a licence request"},
+        {"a field twice", text.substr(0, pure) + pureLine + text.substr(pure), "line 7: the \xe7\xba\xaf"},
+        {"an unknown line", text.substr(0, secondLine) + "Note: urgent\n" + text.substr(secondLine),
+         "line 2: \"Note: urgent\" is not a line that the composition writes"},
+        {"a count that is not digits", text.substr(0, pure) + "\xe7\xba\xaf\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba\xe6\x95\xb0 "
+                                       "\xe3\x80\x90" "five\xe3\x80\x91\n" + text.substr(pure + pureLine.size()),
+         "line 6: the \xe7\xba\xaf\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba\xe6\x95\xb0 \xe3\x80\x90 line: the count \"five\" is not"},
+        {"a mail without a request", "Subject: hello\r\n\r\nHello!\r\n", "the mail's body, line 1: not a licence request"},
+        {"bytes that are not UTF-8", "\xB0\xE6\xB1\xBE\n", "the text is not UTF-8"},
+    };
+    ScratchDirectory scratch;
+    for (const auto& c : cases) {
+        std::ofstream(scratch.Path() / "input.txt", std::ios::binary | std::ios::trunc) << c.bytes;
+        const ProgramRun run = RunMachineCode({"read-request", ProgramPath(scratch.Path() / "input.txt")});
+        EXPECT_EQ(run.m_status, 7) << c.what << "\n" << run.m_err;
+        EXPECT_EQ(run.m_out, "") << c.what;
+        EXPECT_EQ(run.m_err.rfind("machine-code: ", 0), 0u) << c.what;
+        EXPECT_NE(run.m_err.find(c.message), std::string::npos) << c.what << "\nexpected: " << c.message << "\nactual: " << run.m_err;
+    }
+    // A malformed machine code is kept, with a warning: the clerk decides.
+    std::ofstream(scratch.Path() / "input.txt", std::ios::binary | std::ios::trunc)
+        << text.substr(0, text.rfind('\n', text.size() - 2) + 1) << "not-a-code\n";
+    const ProgramRun warned = RunMachineCode({"read-request", ProgramPath(scratch.Path() / "input.txt")});
+    EXPECT_EQ(warned.m_status, 0) << warned.m_err;
+    EXPECT_NE(warned.m_out.find("\nmachine-code = \"not-a-code\"\n"), std::string::npos) << warned.m_out;
+    EXPECT_NE(warned.m_err.find("warning: the request's machine code is not well formed"), std::string::npos) << warned.m_err;
+}

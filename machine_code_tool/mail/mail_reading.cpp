@@ -1,0 +1,532 @@
+#include "mail/mail_reading.h"
+
+#include <utf8.h>
+
+#include <vector>
+
+#include "platform/charset.h"
+
+namespace {
+
+// The longest encoded word looked for: RFC 2047 allows 75 characters, and mail programs that
+// write longer ones stay far below this. Bounding the search keeps a header full of "=?" that
+// never close linear.
+constexpr std::size_t kMaxEncodedWordLength = 1000;
+
+// How deep multipart mails nest before the reader gives up: a forwarded request sits one or two
+// levels down (mixed, then alternative).
+constexpr int kMaxMultipartDepth = 4;
+
+struct HeaderField {
+    std::string m_name;   // lower case
+    std::string m_value;  // unfolded, blanks around it dropped
+};
+
+// One entity (the whole mail, or one part of a multipart body): its header and its raw body.
+struct Entity {
+    std::vector<HeaderField> m_fields;
+    std::string m_body;
+};
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerCase(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = Lower(c);
+    return out;
+}
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsBlankByte(text[begin]))
+        ++begin;
+    while (end > begin && IsBlankByte(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// A field name of RFC 5322: printable ASCII but the colon, at least one character.
+bool IsFieldName(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 33 || byte > 126 || c == ':')
+            return false;
+    }
+    return true;
+}
+
+// The line at `at` without its line end; `at` moves past the line end.
+std::string NextLine(const std::string& text, std::size_t& at)
+{
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// Splits an entity into its header fields and body. `what` names it in messages.
+bool SplitEntity(const std::string& bytes, Entity& entity, const std::string& what, std::string& error)
+{
+    std::size_t at = 0;
+    int number = 0;
+    while (at < bytes.size()) {
+        const std::size_t start = at;
+        const std::string line = NextLine(bytes, at);
+        ++number;
+        if (line.empty()) {
+            entity.m_body = bytes.substr(at);
+            return true;
+        }
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (entity.m_fields.empty()) {
+                error = what + ", line " + std::to_string(number) + ": a continuation line before any header field";
+                return false;
+            }
+            // Unfolding removes the line end only; the blank that starts the line stays.
+            entity.m_fields.back().m_value += line;
+            continue;
+        }
+        if (number == 1 && start == 0 && line.compare(0, 5, "From ") == 0)
+            continue;  // an mbox separator line
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || !IsFieldName(TrimBlanks(line.substr(0, colon)))) {
+            error = what + ", line " + std::to_string(number) +
+                    ": neither a header field nor the empty line that ends the header";
+            return false;
+        }
+        if (entity.m_fields.size() >= kMaxMailHeaderFields) {
+            error = what + ": more than " + std::to_string(kMaxMailHeaderFields) + " header fields";
+            return false;
+        }
+        entity.m_fields.push_back({LowerCase(TrimBlanks(line.substr(0, colon))), line.substr(colon + 1)});
+    }
+    // A header without a body: the body is empty.
+    entity.m_body.clear();
+    return true;
+}
+
+const std::string* FindField(const Entity& entity, const char* name)
+{
+    for (const HeaderField& field : entity.m_fields) {
+        if (field.m_name == name)
+            return &field.m_value;
+    }
+    return nullptr;
+}
+
+// A Content-Type value: "type/subtype" in lower case and its parameters (names in lower case).
+struct ContentType {
+    std::string m_type;
+    std::vector<std::pair<std::string, std::string>> m_parameters;
+
+    std::string Parameter(const char* name) const
+    {
+        for (const auto& [key, value] : m_parameters) {
+            if (key == name)
+                return value;
+        }
+        return std::string();
+    }
+};
+
+ContentType ParseContentType(const std::string& value)
+{
+    ContentType type;
+    std::size_t at = value.find(';');
+    type.m_type = LowerCase(TrimBlanks(value.substr(0, at)));
+    while (at != std::string::npos && at < value.size()) {
+        ++at;
+        const std::size_t equals = value.find('=', at);
+        if (equals == std::string::npos)
+            break;
+        const std::string name = LowerCase(TrimBlanks(value.substr(at, equals - at)));
+        std::size_t i = equals + 1;
+        while (i < value.size() && IsBlankByte(value[i]))
+            ++i;
+        std::string parameter;
+        if (i < value.size() && value[i] == '"') {
+            for (++i; i < value.size() && value[i] != '"'; ++i) {
+                if (value[i] == '\\' && i + 1 < value.size())
+                    ++i;
+                parameter += value[i];
+            }
+            at = value.find(';', i);
+        } else {
+            at = value.find(';', i);
+            parameter = TrimBlanks(value.substr(i, at == std::string::npos ? std::string::npos : at - i));
+        }
+        type.m_parameters.emplace_back(name, parameter);
+    }
+    return type;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = Lower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Base64 as mail carries it: line breaks and blanks anywhere, "=" padding at the end (or none).
+bool DecodeMailBase64(const std::string& text, std::string& bytes)
+{
+    bytes.clear();
+    unsigned long group = 0;
+    int count = 0;
+    bool padded = false;
+    for (char c : text) {
+        if (IsBlankByte(c))
+            continue;
+        if (c == '=') {
+            padded = true;
+            continue;
+        }
+        int value = -1;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+')
+            value = 62;
+        else if (c == '/')
+            value = 63;
+        if (value < 0 || padded)
+            return false;  // not Base64, or text after the padding
+        group = (group << 6) | static_cast<unsigned long>(value);
+        if (++count == 4) {
+            bytes += static_cast<char>((group >> 16) & 0xFF);
+            bytes += static_cast<char>((group >> 8) & 0xFF);
+            bytes += static_cast<char>(group & 0xFF);
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count == 1)
+        return false;
+    if (count == 2)
+        bytes += static_cast<char>((group >> 4) & 0xFF);
+    if (count == 3) {
+        bytes += static_cast<char>((group >> 10) & 0xFF);
+        bytes += static_cast<char>((group >> 2) & 0xFF);
+    }
+    return true;
+}
+
+// Quoted-printable (RFC 2045, section 6.7): "=XX" is a byte, "=" at a line's end a soft line
+// break; blanks at a line's end were added on the way and are dropped. An "=" that starts
+// neither stays as it is, as the RFC advises.
+std::string DecodeQuotedPrintable(const std::string& text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const bool lastLine = text.find('\n', at) == std::string::npos;
+        std::string line = NextLine(text, at);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        bool soft = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '=') {
+                out += line[i];
+                continue;
+            }
+            if (i + 1 == line.size()) {
+                soft = true;
+                break;
+            }
+            const int high = i + 2 < line.size() ? HexValue(line[i + 1]) : -1;
+            const int low = i + 2 < line.size() ? HexValue(line[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                out += '=';
+                continue;
+            }
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        if (!soft && !lastLine)
+            out += '\n';
+    }
+    return out;
+}
+
+std::string ValidUtf8(const std::string& bytes)
+{
+    if (utf8::is_valid(bytes.begin(), bytes.end()))
+        return bytes;
+    std::string out;
+    utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(out));
+    return out;
+}
+
+// One encoded word at `at` ("=?charset?Q?text?="): its charset, and its bytes decoded.
+bool ParseEncodedWord(const std::string& value, std::size_t at, std::size_t& end, std::string& charset,
+                      std::string& bytes)
+{
+    if (value.compare(at, 2, "=?") != 0)
+        return false;
+    const std::string word = value.substr(at, kMaxEncodedWordLength);
+    const std::size_t q1 = word.find('?', 2);
+    if (q1 == std::string::npos || q1 + 2 >= word.size() || word[q1 + 2] != '?')
+        return false;
+    const std::size_t wordClose = word.find("?=", q1 + 3);
+    if (wordClose == std::string::npos)
+        return false;
+    const std::size_t close = at + wordClose;
+    charset = LowerCase(word.substr(2, q1 - 2));
+    // RFC 2231 adds a language after "*".
+    charset = charset.substr(0, charset.find('*'));
+    const char encoding = Lower(word[q1 + 1]);
+    const std::string text = word.substr(q1 + 3, wordClose - q1 - 3);
+    for (char c : text) {
+        if (IsBlankByte(c) || c == '?')
+            return false;
+    }
+    bytes.clear();
+    if (encoding == 'b') {
+        if (!DecodeMailBase64(text, bytes))
+            return false;
+    } else if (encoding == 'q') {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '_') {
+                bytes += ' ';
+            } else if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                       HexValue(text[i + 2]) >= 0) {
+                bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+                i += 2;
+            } else {
+                bytes += text[i];
+            }
+        }
+    } else {
+        return false;
+    }
+    end = close + 2;
+    return true;
+}
+
+bool ReadEntity(const Entity& entity, int depth, std::string& body, std::string& error);
+
+bool ReadMultipart(const std::string& body, const std::string& boundary, int depth, std::string& text,
+                   std::string& error)
+{
+    if (boundary.empty() || boundary.size() > 200) {
+        error = "a multipart body without a usable boundary";
+        return false;
+    }
+    const std::string delimiter = "--" + boundary;
+    std::vector<std::string> parts;
+    std::string current;
+    bool inPart = false;
+    bool closed = false;
+    std::size_t at = 0;
+    while (at < body.size() && !closed) {
+        const std::size_t start = at;
+        const std::string line = NextLine(body, at);
+        if (line.compare(0, delimiter.size(), delimiter) == 0) {
+            const std::string after = TrimBlanks(line.substr(delimiter.size()));
+            if (after.empty() || after == "--") {
+                if (inPart) {
+                    // The line end before a delimiter belongs to the delimiter.
+                    if (!current.empty() && current.back() == '\n')
+                        current.pop_back();
+                    if (!current.empty() && current.back() == '\r')
+                        current.pop_back();
+                    parts.push_back(current);
+                }
+                current.clear();
+                inPart = after.empty();
+                closed = after == "--";
+                continue;
+            }
+        }
+        if (inPart)
+            current.append(body, start, at - start);
+    }
+    // The first text/plain part, also inside a multipart part; why a multipart part had none is
+    // the error when no other part has one either.
+    std::string firstError;
+    for (const std::string& part : parts) {
+        Entity entity;
+        if (!SplitEntity(part, entity, "a part of the mail", error))
+            return false;
+        const std::string* type = FindField(entity, "content-type");
+        const std::string kind = type != nullptr ? ParseContentType(*type).m_type : "text/plain";
+        if (kind == "text/plain" || kind.compare(0, 10, "multipart/") == 0) {
+            std::string partError;
+            if (ReadEntity(entity, depth + 1, text, partError))
+                return true;
+            if (kind == "text/plain") {
+                error = partError;
+                return false;
+            }
+            if (firstError.empty())
+                firstError = partError;
+        }
+    }
+    error = firstError.empty() ? "a multipart mail without a text/plain part" : firstError;
+    return false;
+}
+
+bool ReadEntity(const Entity& entity, int depth, std::string& text, std::string& error)
+{
+    const std::string* typeField = FindField(entity, "content-type");
+    const ContentType type = typeField != nullptr ? ParseContentType(*typeField) : ContentType{"text/plain", {}};
+    if (type.m_type.compare(0, 10, "multipart/") == 0) {
+        if (depth >= kMaxMultipartDepth) {
+            error = "multipart parts nested more than " + std::to_string(kMaxMultipartDepth) + " levels deep";
+            return false;
+        }
+        return ReadMultipart(entity.m_body, type.Parameter("boundary"), depth, text, error);
+    }
+    if (type.m_type != "text/plain") {
+        error = "the mail's content is " + ValidUtf8(type.m_type.substr(0, 60)) +
+                ", not the text of a request (text/plain)";
+        return false;
+    }
+    const std::string* encodingField = FindField(entity, "content-transfer-encoding");
+    const std::string encoding = encodingField != nullptr ? LowerCase(TrimBlanks(*encodingField)) : std::string();
+    std::string bytes;
+    if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
+        bytes = entity.m_body;
+    } else if (encoding == "base64") {
+        if (!DecodeMailBase64(entity.m_body, bytes)) {
+            error = "the mail's body is not the base64 that its Content-Transfer-Encoding declares";
+            return false;
+        }
+    } else if (encoding == "quoted-printable") {
+        bytes = DecodeQuotedPrintable(entity.m_body);
+    } else {
+        error =
+            "the mail's transfer encoding " + ValidUtf8(encoding.substr(0, 60)) + " is none that mail uses for text";
+        return false;
+    }
+    std::string charset = type.Parameter("charset");
+    if (charset.empty())
+        charset = "utf-8";
+    if (!DecodeCharsetText(charset, bytes, text)) {
+        error = "the mail's body is not text in the charset it declares (" + ValidUtf8(charset.substr(0, 60)) +
+                "), or that charset is none of UTF-8, GB18030, GBK, GB2312";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeCharsetText(const std::string& charset, const std::string& bytes, std::string& utf8)
+{
+    const std::string name = LowerCase(TrimBlanks(charset));
+    if (name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii") {
+        if (!utf8::is_valid(bytes.begin(), bytes.end()))
+            return false;
+        utf8 = bytes;
+        return true;
+    }
+    if (name == "gb18030")
+        return DecodeChineseCharset(ChineseCharset::Gb18030, bytes, utf8);
+    if (name == "gbk" || name == "gb2312" || name == "cp936" || name == "x-gbk" || name == "windows-936" ||
+        name == "euc-cn")
+        return DecodeChineseCharset(ChineseCharset::Gbk, bytes, utf8);
+    return false;
+}
+
+std::string DecodeHeaderWords(const std::string& value)
+{
+    std::string out;
+    std::string pendingCharset, pendingBytes, pendingText;  // adjacent words of one charset
+    auto flush = [&]() {
+        if (pendingText.empty())
+            return;
+        std::string decoded;
+        out += DecodeCharsetText(pendingCharset, pendingBytes, decoded) ? decoded : pendingText;
+        pendingCharset.clear();
+        pendingBytes.clear();
+        pendingText.clear();
+    };
+    std::size_t at = 0;
+    bool afterWord = false;
+    while (at < value.size()) {
+        std::size_t end = 0;
+        std::string charset, bytes;
+        if (ParseEncodedWord(value, at, end, charset, bytes)) {
+            if (!pendingText.empty() && charset != pendingCharset)
+                flush();
+            pendingCharset = charset;
+            pendingBytes += bytes;
+            pendingText += value.substr(at, end - at);
+            at = end;
+            afterWord = true;
+            continue;
+        }
+        if (afterWord && IsBlankByte(value[at])) {
+            // Blanks between two encoded words are dropped; before anything else they stay.
+            std::size_t next = at;
+            while (next < value.size() && IsBlankByte(value[next]))
+                ++next;
+            std::size_t ignored = 0;
+            std::string c, b;
+            if (next < value.size() && ParseEncodedWord(value, next, ignored, c, b)) {
+                at = next;
+                continue;
+            }
+        }
+        flush();
+        afterWord = false;
+        out += value[at];
+        ++at;
+    }
+    flush();
+    return ValidUtf8(out);
+}
+
+bool LooksLikeMail(const std::string& bytes)
+{
+    if (bytes.compare(0, 5, "From ") == 0)
+        return true;
+    const std::size_t end = bytes.find_first_of("\r\n");
+    const std::string line = bytes.substr(0, end);
+    const std::size_t colon = line.find(':');
+    return colon != std::string::npos && IsFieldName(line.substr(0, colon));
+}
+
+bool ReadMailMessage(const std::string& bytes, ReadMail& mail, std::string& error)
+{
+    mail = ReadMail();
+    if (bytes.size() > kMaxMailBytes) {
+        error = "the mail is larger than " + std::to_string(kMaxMailBytes / 1024) + " KiB: no request mail is";
+        return false;
+    }
+    Entity entity;
+    if (!SplitEntity(bytes, entity, "the mail's header", error))
+        return false;
+    auto field = [&entity](const char* name) {
+        const std::string* value = FindField(entity, name);
+        return value != nullptr ? TrimBlanks(*value) : std::string();
+    };
+    mail.m_subject = DecodeHeaderWords(field("subject"));
+    mail.m_replyTo = DecodeHeaderWords(field("reply-to"));
+    mail.m_date = ValidUtf8(field("date"));
+    mail.m_messageId = ValidUtf8(field("message-id"));
+    return ReadEntity(entity, 0, mail.m_body, error);
+}

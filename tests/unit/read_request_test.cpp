@@ -1,0 +1,558 @@
+// The inverse of the composition: a request's text, or the mail that carries it, read back into
+// the form file of `machine-code request --form`, which must compose the same text byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Poco/Net/MailMessage.h>
+
+#include "cli/read_request.h"
+#include "cli/request_options.h"
+#include "common/base64.h"
+#include "common/wide_to_utf8.h"
+#include "common/wx_utf16.h"
+#include "mail/mail_reading.h"
+#include "mail/request_message.h"
+#include "platform/charset.h"
+#include "request/request_reading.h"
+#include "support/request_form_cases.h"
+#include "support/request_mail_fixtures.h"
+
+namespace {
+
+const char kCode[] = "QkZFQkZCRkYwMDA5MDZFQXxQQzAxfA==";
+
+std::string g_formFile;
+
+bool ReadFormFixture(const wxString&, std::string& bytes, std::string&)
+{
+    bytes = g_formFile;
+    return true;
+}
+
+// What `request` composes from options ("--name=value"), in the window language given, as UTF-8.
+std::string Compose(const std::vector<std::string>& options, int language, std::string& error)
+{
+    std::vector<wxString> arguments;
+    for (const std::string& option : options)
+        arguments.push_back(wxString::FromUTF8(option));
+    RequestCommand command;
+    wxString problem;
+    if (!ParseRequestCommand(arguments, command, problem, ReadFormFixture)) {
+        error = problem.utf8_string();
+        return std::string();
+    }
+    const TextCatalogue texts(language);
+    const RequestForm form = BuildRequestForm(
+        command.m_input, texts, command.m_input.m_machineCode ? *command.m_input.m_machineCode : wxString(kCode));
+    MissingValue missing = MissingValue::None;
+    const wxString text = ComposeCheckedRequest(form, texts, missing);
+    if (missing != MissingValue::None)
+        error = "a value is missing";
+    return WideToUtf8(ToU16(text));
+}
+
+// `request --form` on what read-request makes of `bytes`, composed in `language`.
+std::string ComposeReadBack(const std::string& bytes, int language, std::string& error)
+{
+    ReadRequestInput input;
+    wxString problem;
+    if (!ReadRequestBytes(bytes, input, problem)) {
+        error = problem.utf8_string();
+        return std::string();
+    }
+    g_formFile = FormatRequestForm(input);
+    return Compose({"--form", "read.txt"}, language, error);
+}
+
+std::vector<std::string> Options(const request_form_cases::RequestFormCase& c)
+{
+    std::vector<std::string> options;
+    for (const auto& [name, value] : c.m_values)
+        options.push_back("--" + name + "=" + value);
+    options.push_back(std::string("--machine-code=") + kCode);
+    return options;
+}
+
+// Forms beyond the shared table: what the composition can write and the reader must still read.
+std::vector<request_form_cases::RequestFormCase> MoreCases()
+{
+    const std::pair<std::string, std::string> reseller{"reseller", "R"};
+    const std::pair<std::string, std::string> version{"product-version", "V"};
+    return {
+        {"an empty machine code: the text ends in a line feed",
+         0,
+         {{"licensee", "L"}, reseller, version, {"machine-code", ""}}},
+        {"a malformed machine code is kept as it stands",
+         1,
+         {{"licensee", "L"}, reseller, version, {"machine-code", "not a code!"}}},
+        {"Standard, licensee that ends in the Trial marker",
+         0,
+         {{"licensee", "X(\xe8\xaf\x95\xe7\x94\xa8\xe6\x8e\x88\xe6\x9d\x83)"},
+          {"licence-type", "standard"},
+          reseller,
+          version}},
+        {"Standard, licensee that is only the Trial marker",
+         0,
+         {{"licensee", "(\xe8\xaf\x95\xe7\x94\xa8\xe6\x8e\x88\xe6\x9d\x83)"},
+          {"licence-type", "standard"},
+          reseller,
+          version}},
+        {"quotes, blanks and 】 in values, a value that looks like a label",
+         1,
+         {{"licensee", "\"Quoted\" "},
+          {"reseller", " \xe3\x80\x91"},
+          {"product-version", "# not a comment"},
+          {"live-hp", "2"},
+          {"aurora", "1"},
+          {"complex-hp", "3"}}},
+        {"every complex brand, no other count, only the last feature",
+         0,
+         {{"licensee", "L"},
+          reseller,
+          version,
+          {"node-servers", ""},
+          {"sharp", "1"},
+          {"kyocera", "2"},
+          {"toshiba", "3"},
+          {"km", "4"},
+          {"lexmark", "5"},
+          {"complex-hp", "6"},
+          {"xerox", "7"},
+          {"riso", "8"},
+          {"aurora", "9"},
+          {"features", "domestic OS client"}}},
+        {"the largest count the composition writes",
+         1,
+         {{"licensee", "L"}, reseller, version, {"panels", "2147483647"}, {"safe-copy", "2147483647"}}},
+        {"a licensee too long for one line of SMTP (the mail goes as base64)",
+         0,
+         {{"licensee", std::string(1200, 'x')}, reseller, version}},
+    };
+}
+
+TEST(ReadRequest, EveryFormComposesTheSameTextAgainInEitherLanguage)
+{
+    std::vector<request_form_cases::RequestFormCase> cases = request_form_cases::RequestFormCases();
+    for (const auto& c : MoreCases())
+        cases.push_back(c);
+    for (const auto& c : cases) {
+        std::string error;
+        const std::string text = Compose(Options(c), c.m_language, error);
+        ASSERT_EQ(error, "") << c.m_what;
+        for (int language : {0, 1}) {
+            std::string readError;
+            EXPECT_EQ(ComposeReadBack(text, language, readError), text) << c.m_what << ", language " << language;
+            EXPECT_EQ(readError, "") << c.m_what;
+        }
+    }
+}
+
+// The text as it reaches the vendor by other roads reads as the text itself.
+TEST(ReadRequest, LineEndsByteOrderMarkAndBlankLinesAround)
+{
+    std::string error;
+    const std::string text = Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--sharp=2"}, 0, error);
+    ASSERT_EQ(error, "");
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"as printed: a line feed after the last line", text + "\n"},
+        {"CRLF line ends (a Windows editor, the clipboard of a mail program)", crlf + "\r\n"},
+        {"a UTF-8 byte order mark (Notepad)", "\xEF\xBB\xBF" + text},
+        {"blank lines and blanks around it", "\n  \n\t\n" + text + "\n\n \r\n"},
+        {"all of them", "\xEF\xBB\xBF\r\n\r\n" + crlf + "\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string readError;
+        EXPECT_EQ(ComposeReadBack(c.bytes, 1, readError), text) << c.what;
+        EXPECT_EQ(readError, "") << c.what;
+    }
+}
+
+// Each row changes one line of the example request; the error names that line and says why.
+TEST(ReadRequest, ALineThatDoesNotFitIsNamed)
+{
+    std::string error;
+    const std::string text = Compose({"--licensee=Example Co", "--reseller=R", "--product-version=V3.0.0",
+                                      "--pure-printers=5", "--sharp=2", "--card-readers=3", "--safe-copy=2"},
+                                     0, error);
+    ASSERT_EQ(error, "");
+    // The example's lines, 1-based: 1 product, 2 edition, 3 licensee, 4 reseller, 5 version,
+    // 6 pure printers, 7 complex devices, 8 card readers, 9 node servers, 10 features, 11 blank,
+    // 12 "机器码:", 13 the code.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 13u) << text;
+    auto with = [&lines](std::size_t line, const std::string& replacement) {
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i + 1 == line) {
+                if (replacement != "\x7f")  // a DEL alone drops the line
+                    out += replacement + "\n";
+            } else {
+                out += lines[i] + "\n";
+            }
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string expected;  // the start of the error
+    } cases[] = {
+        {"not a request at all", "Dear vendor,\nplease send a licence.\n", "line 1: not a licence request"},
+        {"nothing but blank lines", "\n \n", "the text is empty"},
+        {"a field twice", with(6, lines[5] + "\n" + lines[5]),
+         "line 7: the 纯打印机数 【 line a second time (the first is line 6)"},
+        {"the reseller twice", with(5, lines[3] + "\n" + lines[4]), "line 5: the 代理商名称 【 line a second time"},
+        {"a line the composition never writes", with(8, "备注 【please hurry】"),
+         "line 8: \"备注 【please hurry】\" is not a line"},
+        {"a count that is not digits", with(6, "纯打印机数 【5x】"),
+         "line 6: the 纯打印机数 【 line: the count \"5x\" is not a number"},
+        {"a negative count", with(8, "刷卡器数量【-3】"), "line 8: the 刷卡器数量【 line: the count \"-3\" is not"},
+        {"a count of zero", with(8, "刷卡器数量【00】"), "line 8: the 刷卡器数量【 line: the count \"00\" reads as 0"},
+        {"a count beyond 32 bits", with(8, "刷卡器数量【2147483648】"),
+         "line 8: the 刷卡器数量【 line: the count \"2147483648\" reads as 0"},
+        {"a brand count that is not digits", with(7, "复合机数 夏普【two】"),
+         "line 7: the count of 夏普: the count \"two\""},
+        {"a brand twice", with(7, "复合机数 夏普【2】夏普【3】"), "line 7: the brand 夏普 a second time"},
+        {"brands out of order", with(7, "复合机数 京瓷【2】夏普【3】"), "line 7: the brand 夏普 after a brand"},
+        {"something else on the brand line", with(7, "复合机数 夏普【2】 and more"),
+         "line 7: \" and more\" is not a brand's count"},
+        {"a line out of order", with(9, lines[8] + "\n在线打印机 惠普【4】"),
+         "line 10: the 在线打印机 惠普【 line after lines"},
+        {"a mandatory line missing", with(7, "\x7f"),
+         "line 7: the composition writes the 复合机数 line before this line"},
+        {"an unknown product", with(1, "授权产品 【Other】"), "line 1: \"Other\" is not one of the two products"},
+        {"another edition", with(2, "版本 【标准版】"), "line 2: the edition is \"标准版\""},
+        {"no closing bracket", with(4, "代理商名称 【R"), "line 4: the 代理商名称 【 line does not end in 】"},
+        {"an empty reseller", with(4, "代理商名称 【】"), "line 4: the 代理商名称 【 line holds nothing"},
+        {"an empty licensee", with(3, "授权用户全称 【】"), "line 3: the licensee is empty"},
+        {"an unknown feature", with(10, "选购功能列表 【刷卡打印;飞行打印;】"),
+         "line 10: \"飞行打印\" is not the Chinese name"},
+        {"an English feature name", with(10, "选购功能列表 【Swipe print;】"),
+         "line 10: \"Swipe print\" is not the Chinese name"},
+        {"a feature twice", with(10, "选购功能列表 【刷卡打印;刷卡打印;】"),
+         "line 10: the feature 刷卡打印 a second time"},
+        {"features out of the table's order", with(10, "选购功能列表 【漫游打印;刷卡打印;】"),
+         "line 10: the feature 刷卡打印 after one"},
+        {"a feature count that is not digits", with(10, "选购功能列表 【安全复印x台;】"),
+         "line 10: the 安全复印 count: the count \"x\""},
+        {"a feature count of zero", with(10, "选购功能列表 【安全复印0台;】"),
+         "line 10: the 安全复印 count: the count \"0\" reads as 0"},
+        {"the counts in the wrong order", with(10, "选购功能列表 【复印快照1台;安全复印2台;】"),
+         "line 10: the 安全复印 count after"},
+        {"a features list without its last \";\"", with(10, "选购功能列表 【刷卡打印】"),
+         "line 10: the features list does not end"},
+        {"an empty features list", with(10, "选购功能列表 【】"), "line 10: the features list is empty"},
+        {"no blank line before the code", with(11, "\x7f"), "line 11: the composition writes the blank line"},
+        {"a line after the code", text + "\nthanks", "line 14: a line after the machine code"},
+        {"the text ends early", lines[0] + "\n" + lines[1] + "\n", "the text ends before the 授权用户全称 【 line"},
+        {"a blank line inside", with(5, lines[4] + "\n"),
+         "line 6: the composition writes the 复合机数 line before this line"},
+    };
+    for (const auto& c : cases) {
+        ReadRequestInput input;
+        wxString problem;
+        EXPECT_FALSE(ReadRequestBytes(c.bytes, input, problem)) << c.what;
+        const std::string message = problem.utf8_string();
+        EXPECT_EQ(message.substr(0, c.expected.size()), c.expected) << c.what << "\nactual: " << message;
+    }
+}
+
+// The mail that FillRequestMessage makes, as the relay receives it.
+std::string RequestMail(const std::string& text, const std::string& reseller, const std::string& replyTo)
+{
+    Poco::Net::MailMessage message;
+    FillRequestMessage(message, "licensing@test.invalid", "requests@test.invalid", ToU16(wxString::FromUTF8(text)),
+                       ToU16(wxString::FromUTF8(reseller)), replyTo);
+    std::ostringstream out;
+    message.write(out);
+    return out.str();
+}
+
+std::string FromBase64(const std::string& text)
+{
+    std::string bytes;
+    EXPECT_TRUE(Base64Decode(text, bytes)) << text;
+    return bytes;
+}
+
+// Quoted-printable as a mail program writes it: every byte outside printable ASCII as =XX,
+// lines broken softly at 76 characters.
+std::string QuotedPrintable(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out, line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += line + "\r\n";
+            line.clear();
+            continue;
+        }
+        std::string piece = c >= 33 && c <= 126 && c != '=' ? std::string(1, static_cast<char>(c))
+                                                            : std::string{'=', kHex[c >> 4], kHex[c & 15]};
+        if (line.size() + piece.size() > 75) {
+            out += line + "=\r\n";
+            line.clear();
+        }
+        line += piece;
+    }
+    return out + line;
+}
+
+// The mail that carries a request, as relays and mail programs deliver it: the request reads as
+// the text that was sent, and the header fields come along.
+TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
+{
+    std::string error;
+    const std::vector<std::string> example = {"--licensee=Example Co",
+                                              "--reseller=Example Reseller",
+                                              "--product-version=V3.0.0",
+                                              "--pure-printers=5",
+                                              "--sharp=2",
+                                              "--card-readers=3"};
+    const std::string text = Compose(example, 0, error);
+    std::vector<std::string> longOptions = example;
+    longOptions[0] = "--licensee=" + std::string(1200, 'L');
+    const std::string longText = Compose(longOptions, 0, error);
+    std::vector<std::string> smile = example;
+    smile[0] = "--licensee=Smile \xf0\x9f\x98\x80 Co";
+    smile[1] = "--reseller=\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86";  // 示例代理
+    const std::string smileText = Compose(smile, 0, error);
+    std::vector<std::string> company = smile;
+    company[0] = "--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8";  // 示例公司
+    const std::string companyText = Compose(company, 0, error);
+    ASSERT_EQ(error, "");
+
+    const std::string sent = RequestMail(text, "Example Reseller", "buyer@example.test");
+    const std::string head = sent.substr(0, sent.find("\r\n\r\n") + 2);
+    const std::string body = sent.substr(sent.find("\r\n\r\n") + 4);
+    ASSERT_NE(head.find("Content-Transfer-Encoding: 8bit"), std::string::npos) << head;
+    auto replaced = [&head](const std::string& from, const std::string& to) {
+        std::string out = head;
+        const std::size_t at = out.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? out : out.replace(at, from.size(), to);
+    };
+    const std::string base64Head = replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: base64");
+    const std::string qpHead =
+        replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: quoted-printable");
+    std::string gbHead = replaced("charset=UTF-8", "charset=\"GB18030\"");
+    gbHead.replace(gbHead.find("Content-Transfer-Encoding: 8bit"), 31, "Content-Transfer-Encoding: BASE64");
+    const std::string gbkHead = replaced("charset=UTF-8", "charset=gbk");
+    std::string wrapped = base64Head.substr(0, 0);
+    const std::string bodyBase64 = Base64Encode(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    for (std::size_t at = 0; at < bodyBase64.size(); at += 76)
+        wrapped += bodyBase64.substr(at, 76) + "\r\n";
+    std::string lfOnly;
+    for (char c : sent)
+        if (c != '\r')
+            lfOnly += c;
+    const std::string boundary = "----=_Part_7_1234";
+
+    struct Case {
+        const char* what;
+        std::string mail;
+        std::string expected;  // the request text it carries
+    };
+    std::vector<Case> cases = {
+        {"as the relay delivers it: 8bit UTF-8", sent, text},
+        {"with a relay's folded Received fields before it",
+         "Received: from client.test (client.test [127.0.0.1])\r\n\tby relay.test with ESMTP id 42;\r\n"
+         "\tThu, 17 Dec 2026 12:00:00 +0800\r\nReturn-Path: <licensing@test.invalid>\r\n" +
+             sent,
+         text},
+        {"in an mbox file", "From licensing@test.invalid Thu Dec 17 12:00:00 2026\n" + lfOnly, text},
+        {"line feeds alone (saved by a Unix mail program)", lfOnly, text},
+        {"base64, as the mail goes with a line too long for SMTP", RequestMail(longText, "R", "b@x.test"), longText},
+        {"base64 in lines of 76, re-encoded on the way", base64Head + "\r\n" + wrapped, text},
+        {"quoted-printable, re-encoded by a relay without 8BITMIME", qpHead + "\r\n" + QuotedPrintable(body), text},
+        {"GBK, 8bit", gbkHead + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64), companyText},
+        {"forwarded: multipart/alternative with a quoted-printable text part",
+         replaced("Content-Type: text/plain; charset=UTF-8",
+                  "Content-Type: multipart/alternative;\r\n\tboundary=\"" + boundary + "\"") +
+             "\r\nThis is a multi-part message in MIME format.\r\n--" + boundary +
+             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+             QuotedPrintable(body) + "\r\n--" + boundary +
+             "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>x</p>\r\n--" + boundary + "--\r\n",
+         text},
+    };
+    // Wine has no table for GB18030 (Windows' code page 54936); Windows and glibc have.
+    std::string probe;
+    if (DecodeChineseCharset(ChineseCharset::Gb18030, "\x94\x39\xFC\x36", probe))
+        cases.push_back({"GB18030 in base64, a character beyond the BMP",
+                         gbHead + "\r\n" + request_mail_fixtures::kGb18030Base64 + "\r\n", smileText});
+    else
+        std::printf("The GB18030 row is left out: this system has no GB18030 table (Wine)\n");
+    for (const auto& c : cases) {
+        ReadRequestInput input;
+        wxString problem;
+        ASSERT_TRUE(ReadRequestBytes(c.mail, input, problem)) << c.what << ": " << problem;
+        ASSERT_TRUE(input.m_mail.has_value()) << c.what;
+        g_formFile = FormatRequestForm(input);
+        std::string composeError;
+        EXPECT_EQ(Compose({"--form", "read.txt"}, 1, composeError), c.expected) << c.what << "\n" << g_formFile;
+    }
+
+    ReadRequestInput input;
+    wxString problem;
+    ASSERT_TRUE(ReadRequestBytes(sent, input, problem)) << problem;
+    EXPECT_EQ(input.m_mail->m_replyTo, "buyer@example.test");
+    // 授权申请-Example Reseller-buyer@example.test
+    EXPECT_EQ(input.m_mail->m_subject,
+              "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-Example Reseller-buyer@example.test");
+    EXPECT_EQ(input.m_mail->m_messageId.front(), '<');
+    EXPECT_NE(input.m_mail->m_date, "");
+    EXPECT_NE(FormatRequestForm(input).find("\nreply-to = \"buyer@example.test\"\n"), std::string::npos);
+}
+
+TEST(ReadRequest, EncodedWordsOfSubjects)
+{
+    const struct {
+        const char* what;
+        std::string value;
+        std::string expected;
+    } cases[] = {
+        {"plain text", "Licence request", "Licence request"},
+        {"as this program writes it: Q words of UTF-8, folded",
+         "=?UTF-8?q?=E6=8E=88=E6=9D=83?=\r\n =?UTF-8?q?=E7=94=B3=E8=AF=B7-R-b=40x?=",
+         "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-R-b@x"},
+        {"B words of GBK that split a character between them",
+         "=?GBK?B?ytrIqMnqxw==?= =?gbk?b?6y3KvsD9tPrA7S1idXllckBleGFtcGxlLnRlc3Q=?=",
+         "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86-buyer@example.test"},
+        {"underscores are blanks in Q, text around the words stays", "Re: =?utf-8?Q?a_b?= (fwd)", "Re: a b (fwd)"},
+        {"an unknown charset stays as it stands", "=?x-unknown?q?abc?=", "=?x-unknown?q?abc?="},
+        {"a malformed word stays as it stands", "=?utf-8?x?abc?= =?utf-8?q?a b?=", "=?utf-8?x?abc?= =?utf-8?q?a b?="},
+        {"a word whose bytes are not of its charset stays", "=?utf-8?q?a=FFb?=", "=?utf-8?q?a=FFb?="},
+        {"raw bytes that are not UTF-8 become U+FFFD",
+         "a\xFF"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},
+        {"a word longer than any mail program writes stays",
+         "=?utf-8?q?" + std::string(1000, 'a') + "?=", "=?utf-8?q?" + std::string(1000, 'a') + "?="},
+        {"an RFC 2231 language", "=?utf-8*zh?q?=E4=B8=AD?=", "\xe4\xb8\xad"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeHeaderWords(c.value), c.expected) << c.what;
+}
+
+TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
+{
+    std::string error;
+    const std::string text = Compose({"--licensee=L", "--reseller=R", "--product-version=V"}, 0, error);
+    const std::string sent = RequestMail(text, "R", "b@x.test");
+    const std::string head = sent.substr(0, sent.find("\r\n\r\n") + 2);
+    auto replaced = [&head](const std::string& from, const std::string& to) {
+        std::string out = head;
+        return out.replace(out.find(from), from.size(), to);
+    };
+    const std::string body = sent.substr(sent.find("\r\n\r\n") + 4);
+    // Seven levels of multipart/mixed around the text part.
+    std::string nested = "Content-Type: text/plain\r\n\r\n" + text;
+    for (int i = 0; i < 7; ++i) {
+        const std::string b = "b" + std::to_string(i);
+        nested = "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n" + nested + "\r\n--" + b +
+                 "--\r\n";
+    }
+    const struct {
+        const char* what;
+        std::string mail;
+        std::string expected;  // part of the error
+    } cases[] = {
+        {"an HTML body", replaced("text/plain", "text/html") + "\r\n" + body, "the mail's content is text/html"},
+        {"an unknown charset", replaced("charset=UTF-8", "charset=koi8-r") + "\r\n" + body, "(koi8-r)"},
+        {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64),
+         "not text in the charset it declares (UTF-8)"},
+        {"GB18030 declared, a byte of no character",
+         replaced("charset=UTF-8", "charset=GB18030") + "\r\n\xCA\xDA\xFF\xFF", "(GB18030)"},
+        {"base64 declared, something else sent",
+         replaced("Content-Transfer-Encoding: 8bit", "Content-Transfer-Encoding: base64") + "\r\n" + body,
+         "not the base64"},
+        {"an unknown transfer encoding", replaced("8bit", "x-uuencode") + "\r\n" + body,
+         "transfer encoding x-uuencode"},
+        {"a header line that is no field", "Subject: x\r\nthis is no field\r\n\r\nbody",
+         "line 2: neither a header field"},
+        {"multipart without a text part",
+         "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/png\r\n\r\nxx\r\n--b--\r\n",
+         "without a text/plain part"},
+        {"multipart nested too deep", nested, "nested more than 4 levels deep"},
+        {"a multipart body without boundary", "Content-Type: multipart/mixed\r\n\r\nx", "without a usable boundary"},
+        {"the request's text is wrong inside a good mail", head + "\r\nHello\r\n",
+         "the mail's body, line 1: not a licence request"},
+        {"too large", head + "\r\n" + std::string(kMaxMailBytes, 'x'), "larger than"},
+    };
+    for (const auto& c : cases) {
+        ReadRequestInput input;
+        wxString problem;
+        EXPECT_FALSE(ReadRequestBytes(c.mail, input, problem)) << c.what;
+        EXPECT_NE(problem.utf8_string().find(c.expected), std::string::npos)
+            << c.what << "\nexpected: " << c.expected << "\nactual: " << problem;
+    }
+}
+
+// --json: the form's keys, the code taken apart, the mail's fields; every string escaped.
+TEST(ReadRequest, JsonHasTheFormsKeysTheCodesFieldsAndTheMailsFields)
+{
+    std::string error;
+    const std::string text = Compose({"--licensee=Quote \" and \\ back", "--reseller=R", "--product-version=V",
+                                      "--machine-code=MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ=="},
+                                     0, error);
+    ASSERT_EQ(error, "");
+    std::string sent = RequestMail(text, "R", "b@x.test");
+    sent.replace(sent.find("Subject: "), 9, "Subject: =?utf-8?q?line=0Abreak_=22?=\r\nX-Old-Subject: ");
+    ReadRequestInput input;
+    wxString problem;
+    ASSERT_TRUE(ReadRequestBytes(sent, input, problem)) << problem;
+    const std::string json = FormatRequestJson(input);
+    for (
+        const char* part :
+        {"{\n  \"product\": \"tolvarin\",\n", "\n  \"licensee\": \"Quote \\\" and \\\\ back\",\n",
+         "\n  \"node-servers\": \"1\",\n", "\n  \"features\": \"", "\n  \"licence-type\": \"trial\",\n",
+         "\n  \"machine-code\": {\"code\": \"MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ==\", \"well-formed\": true, "
+         "\"processor-field\": \"178BFBFF00B00F21\", \"edx\": \"178BFBFF\", \"eax\": \"00B00F21\", \"family\": 26, "
+         "\"model\": 2, \"stepping\": 1, \"serial\": \"SN-1\", \"adapters\": [\"02-FC-00-00-00-01\"]},\n",
+         "\n  \"reply-to\": \"b@x.test\",\n", "\n  \"message-id\": \"<",
+         "\n  \"subject\": \"line\\u000abreak \\\"\"\n}\n"})
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
+
+    ReadRequestInput bare;
+    ASSERT_TRUE(ReadRequestBytes(text, bare, problem)) << problem;
+    const std::string bareJson = FormatRequestJson(bare);
+    EXPECT_EQ(bareJson.find("\"subject\""), std::string::npos) << "no mail, no mail fields";
+    ASSERT_TRUE(ReadRequestBytes(
+        Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code=abc"}, 0, error), bare,
+        problem));
+    EXPECT_NE(FormatRequestJson(bare).find("\"machine-code\": {\"code\": \"abc\", \"well-formed\": false}"),
+              std::string::npos);
+}
+
+TEST(ReadRequest, TheSystemsChineseCharsets)
+{
+    std::string utf8;
+    ASSERT_TRUE(DecodeChineseCharset(ChineseCharset::Gbk, "\xCA\xBE\xC0\xFD", utf8));
+    EXPECT_EQ(utf8, "\xe7\xa4\xba\xe4\xbe\x8b");  // 示例
+    if (!DecodeChineseCharset(ChineseCharset::Gb18030, "\x94\x39\xFC\x36", utf8))
+        GTEST_SKIP() << "this system has no GB18030 table (Wine before its code page 54936)";
+    EXPECT_EQ(utf8, "\xf0\x9f\x98\x80");  // U+1F600, four bytes in GB18030
+    EXPECT_FALSE(DecodeChineseCharset(ChineseCharset::Gb18030, "\xCA", utf8)) << "a character cut off";
+    EXPECT_FALSE(DecodeChineseCharset(ChineseCharset::Gbk, "\xCA\xFF", utf8)) << "no character";
+}
+
+}  // namespace
