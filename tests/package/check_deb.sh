@@ -60,6 +60,7 @@ dpkg -x "$deb" "$scratch/root"
 root=$scratch/root
 expected="usr/bin/machine-code
 usr/bin/$name
+usr/lib/$name/machine-code-clipboard.so
 usr/share/applications/$name.desktop
 usr/share/doc/$name/examples/request-form.txt
 usr/share/doc/$name/relay-password.txt
@@ -86,7 +87,9 @@ cli=$root/usr/bin/machine-code
 if [ -x "$cli" ]; then
   code=$(env -u DISPLAY -u WAYLAND_DISPLAY "$cli") || fail "usr/bin/machine-code failed without a display"
   [[ "$code" =~ ^[A-Za-z0-9+/]+=*$ ]] || fail "usr/bin/machine-code printed '$code', not a machine code"
-  [ "$(env -u DISPLAY "$cli" --version)" = "machine-code $version" ] || fail "machine-code --version is not $version"
+  # Its first line; the build's settings follow.
+  [ "$(env -u DISPLAY "$cli" --version | head -n 1)" = "machine-code $version" ] ||
+    fail "machine-code --version is not $version"
 else
   fail "usr/bin/machine-code is missing or not executable"
 fi
