@@ -1,39 +1,46 @@
 #include "cli/qr_code.h"
 
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cli/png_image.h"
 
-#include <qrencode.h>
+#include <qrcodegen.hpp>
 
 namespace {
 
 constexpr int kQuietZone = 2;
 
-struct QrCodeDeleter {
-    void operator()(QRcode* code) const { QRcode_free(code); }
-};
+using qrcodegen::QrCode;
+
+// One byte-mode segment at level L exactly (no boost to a higher level that the same version
+// would hold), the smallest version that holds it, the mask of the lowest penalty; none when the
+// bytes do not fit into one code.
+std::optional<QrCode> EncodeBytes(const std::string& bytes)
+{
+    const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    try {
+        return QrCode::encodeSegments({qrcodegen::QrSegment::makeBytes(data)}, QrCode::Ecc::LOW, QrCode::MIN_VERSION,
+                                      QrCode::MAX_VERSION, -1, false);
+    } catch (const qrcodegen::data_too_long&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
 bool DrawQrCode(const std::string& bytes, std::string& drawing, int& columns)
 {
-    // Version 0: the smallest that holds the data.
-    const std::unique_ptr<QRcode, QrCodeDeleter> code(QRcode_encodeData(
-        static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0, QR_ECLEVEL_L));
-    if (!code)
+    const std::optional<QrCode> encoded = EncodeBytes(bytes);
+    if (!encoded)
         return false;
-    const int width = code->width;
+    const QrCode& code = *encoded;
+    const int width = code.getSize();
     const int size = width + 2 * kQuietZone;
-    // Whether the module at (x, y) of the drawing, quiet zone included, is light.
-    auto light = [&](int x, int y) {
-        x -= kQuietZone;
-        y -= kQuietZone;
-        if (x < 0 || y < 0 || x >= width || y >= width)
-            return true;
-        return (code->data[y * width + x] & 1) == 0;
-    };
+    // Whether the module at (x, y) of the drawing, quiet zone included, is light (outside the
+    // code, getModule gives light).
+    auto light = [&](int x, int y) { return !code.getModule(x - kQuietZone, y - kQuietZone); };
     drawing.clear();
     for (int y = 0; y < size; y += 2) {
         // White on black: the light modules are drawn, the dark ones are the background.
@@ -51,14 +58,16 @@ bool DrawQrCode(const std::string& bytes, std::string& drawing, int& columns)
 
 bool DrawQrCodePng(const std::string& bytes, int scale, std::string& png, int& modules)
 {
-    const std::unique_ptr<QRcode, QrCodeDeleter> code(QRcode_encodeData(
-        static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0, QR_ECLEVEL_L));
-    if (!code)
+    const std::optional<QrCode> encoded = EncodeBytes(bytes);
+    if (!encoded)
         return false;
-    const int width = code->width;
+    const QrCode& code = *encoded;
+    const int width = code.getSize();
     std::vector<bool> dark(static_cast<std::size_t>(width) * static_cast<std::size_t>(width));
-    for (std::size_t i = 0; i < dark.size(); ++i)
-        dark[i] = (code->data[i] & 1) != 0;
+    for (int y = 0; y < width; ++y)
+        for (int x = 0; x < width; ++x)
+            dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                code.getModule(x, y);
     constexpr int kPictureQuietZone = 4;
     png = EncodeBlackAndWhitePng(dark, width, scale, kPictureQuietZone);
     modules = width + 2 * kPictureQuietZone;
