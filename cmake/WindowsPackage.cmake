@@ -37,8 +37,7 @@ set(MCT_SBOM_TEMPLATE ${CMAKE_BINARY_DIR}/package/sbom-template.cdx.json)
 set(MCT_THIRD_PARTY_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/third-party)
 # The executables' maps and the library prefixes, as scripts/third-party takes them (its check in
 # tests/windows takes the same).
-set(MCT_THIRD_PARTY_LINKS --own ${PROJECT_SOURCE_DIR} --own ${PROJECT_BINARY_DIR} --header ${MCT_UTF8CPP_INCLUDE_DIR}
-    --objdump ${CMAKE_OBJDUMP})
+set(MCT_THIRD_PARTY_LINKS --own ${PROJECT_SOURCE_DIR} --own ${PROJECT_BINARY_DIR} --header ${MCT_UTF8CPP_INCLUDE_DIR})
 foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
   list(APPEND MCT_THIRD_PARTY_LINKS --prefixes ${prefix})
 endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """scripts/third-party and the SBOM of scripts/windows-package, on a small link of their own:
 
-    third_party_test.py SOURCE_DIR SCHEMA_DIR WORK_DIR [COMPILER [OBJDUMP]]
+    third_party_test.py SOURCE_DIR SCHEMA_DIR WORK_DIR [COMPILER]
 
 A program is linked with MinGW, as the executables are, against a static library in a fixture
 prefix that carries the provenance files of scripts/windows-deps, with libstdc++, the C runtime and
@@ -19,7 +19,6 @@ import zipfile
 
 SOURCE, SCHEMA, WORK = sys.argv[1:4]
 COMPILER = sys.argv[4] if len(sys.argv) > 4 else "x86_64-w64-mingw32-g++-posix"
-OBJDUMP = sys.argv[5] if len(sys.argv) > 5 else "x86_64-w64-mingw32-objdump"
 THIRD_PARTY = os.path.join(SOURCE, "scripts", "third-party")
 PACKAGE = os.path.join(SOURCE, "scripts", "windows-package")
 
@@ -117,7 +116,7 @@ class ThirdParty(unittest.TestCase):
     def collect(self, out, maps, prefixes=None):
         os.makedirs(out, exist_ok=True)
         command = [THIRD_PARTY, "collect", "--prefixes", prefixes or self.prefixes, "--own", WORK + "/own",
-                   "--header", self.headers, "--objdump", OBJDUMP, "--version", "9.8.7", "--vendor", "Fixture Vendor",
+                   "--header", self.headers, "--version", "9.8.7", "--vendor", "Fixture Vendor",
                    "--notices", os.path.join(out, "THIRD-PARTY-NOTICES.txt"),
                    "--sbom", os.path.join(out, "sbom.json")]
         for exe, map_path in maps:
@@ -144,7 +143,7 @@ class ThirdParty(unittest.TestCase):
 
     def check(self, package, sbom_dir, maps=None, prefixes=None):
         command = [THIRD_PARTY, "check", "--prefixes", prefixes or self.prefixes, "--own", WORK + "/own",
-                   "--header", self.headers, "--objdump", OBJDUMP, "--package", package, "--sbom-dir", sbom_dir,
+                   "--header", self.headers, "--package", package, "--sbom-dir", sbom_dir,
                    "--schema-dir", SCHEMA]
         for exe, map_path in maps or [("program.exe", self.exe + ".map")]:
             command += ["--exe", f"{exe}={map_path}"]
@@ -244,40 +243,47 @@ class ThirdParty(unittest.TestCase):
             return notices.replace("\nCopyright files of the source packages",
                                    "\n9. unused 1.0 (Debian 1.0-1)\n\nCopyright files of the source packages", 1)
 
+        # Each row changes the packaged files in one way, and the check must name it. The changes
+        # touch different components, so one package holds them all and one check runs.
         cases = [
             # a linked component missing from the SBOM
             (drop_component, None, "winpthreads is linked into program.exe but is not in the SBOM"),
             # a value the schema refuses
-            (invalid, None, "the SBOM is not valid CycloneDX 1.6"),
+            (invalid, None, "the SBOM is not valid CycloneDX 1.6: components/1/licenses:"),
             # an executable that is not the one packaged
-            (wrong_hash, None, "the SBOM gives program.exe the SHA-256"),
+            (wrong_hash, None, "the SBOM gives program.exe the SHA-256 ['" + "0" * 64),
             # notices that name another component than the one linked
             (None, notices_without, "fixture is linked but THIRD-PARTY-NOTICES.txt does not list it"),
             # a component that no executable links, in the SBOM and in the notices
             (unlinked_component, None, "the SBOM lists unused, which no executable links"),
             (None, notices_with_unlinked, "THIRD-PARTY-NOTICES.txt lists unused, which no executable links"),
         ]
-        for number, (change_sbom, change_notices, expected) in enumerate(cases):
-            case = os.path.join(WORK, f"case-{number}")
-            shutil.rmtree(case, ignore_errors=True)
-            shutil.copytree(out, case)
-            dist, folder = os.path.join(case, "dist"), os.path.join(case, "unpacked", "fixture-9.8.7-win64")
-            sbom_path = os.path.join(dist, "fixture-9.8.7-win64.cdx.json")
+        case = os.path.join(WORK, "changed")
+        shutil.rmtree(case, ignore_errors=True)
+        shutil.copytree(out, case)
+        dist, folder = os.path.join(case, "dist"), os.path.join(case, "unpacked", "fixture-9.8.7-win64")
+        sbom_path = os.path.join(dist, "fixture-9.8.7-win64.cdx.json")
+        notices_path = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
+        with open(sbom_path) as f:
+            sbom = json.load(f)
+        with open(notices_path, encoding="utf-8") as f:
+            notices = f.read()
+        for change_sbom, change_notices, _ in cases:
             if change_sbom:
-                with open(sbom_path) as f:
-                    sbom = json.load(f)
                 change_sbom(sbom)
-                with open(sbom_path, "w") as f:
-                    json.dump(sbom, f)
             if change_notices:
-                path = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
-                with open(path, encoding="utf-8") as f:
-                    text = f.read()
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(change_notices(text))
-            result = self.check(folder, dist)
-            self.assertNotEqual(result.returncode, 0, f"case {number}: the check passed:\n{result.stdout}")
-            self.assertIn(expected, result.stdout, f"case {number}: expected '{expected}' in:\n{result.stdout}{result.stderr}")
+                notices = change_notices(notices)
+        with open(sbom_path, "w") as f:
+            json.dump(sbom, f)
+        with open(notices_path, "w", encoding="utf-8") as f:
+            f.write(notices)
+        result = self.check(folder, dist)
+        self.assertNotEqual(result.returncode, 0, f"the check passed:\n{result.stdout}")
+        for _, _, expected in cases:
+            self.assertIn(expected, result.stdout, f"expected '{expected}' in:\n{result.stdout}{result.stderr}")
+        # And the unchanged package passes.
+        self.assertEqual(self.check(os.path.join(out, "unpacked", "fixture-9.8.7-win64"), os.path.join(out, "dist")).returncode, 0)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
