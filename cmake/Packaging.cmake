@@ -64,7 +64,7 @@ Comment: This package holds the programs of this project only. The libraries
  into the programs; that licence asks for no notice in machine-executable form.
 
 Files: *
-Copyright: the Machine Code Tool authors
+Copyright: 2026 the Machine Code Tool authors
 License: vendor-terms
 ${vendor_terms}
 ")
