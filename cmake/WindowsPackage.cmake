@@ -38,8 +38,14 @@ set(MCT_THIRD_PARTY_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/third-party)
 # The executables' maps and the library prefixes, as scripts/third-party takes them (its check in
 # tests/windows takes the same).
 set(MCT_THIRD_PARTY_LINKS --own ${PROJECT_SOURCE_DIR} --own ${PROJECT_BINARY_DIR} --header ${MCT_UTF8CPP_INCLUDE_DIR})
+# Made again when a library's provenance changes (scripts/windows-deps brings the newest version
+# listed up to date on every run); a prefix without it fails the collection, with the reason.
+set(provenance)
 foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
   list(APPEND MCT_THIRD_PARTY_LINKS --prefixes ${prefix})
+  if(EXISTS ${prefix}/share/mct-provenance/source.txt)
+    list(APPEND provenance ${prefix}/share/mct-provenance/source.txt)
+  endif()
 endforeach()
 foreach(target IN LISTS MCT_PACKAGE_TARGETS)
   set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS "LINKER:-Map=$<TARGET_FILE:${target}>.map")
@@ -49,7 +55,7 @@ add_custom_command(OUTPUT ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE}
   COMMAND /usr/bin/python3 ${MCT_THIRD_PARTY_SCRIPT} collect ${MCT_THIRD_PARTY_LINKS}
           --product machine-code-tool --version ${PROJECT_VERSION} --vendor ${MCT_COMPANY_NAME}
           --notices ${MCT_THIRD_PARTY_NOTICES} --sbom ${MCT_SBOM_TEMPLATE}
-  DEPENDS ${MCT_PACKAGE_TARGETS} ${MCT_THIRD_PARTY_SCRIPT}
+  DEPENDS ${MCT_PACKAGE_TARGETS} ${MCT_THIRD_PARTY_SCRIPT} ${provenance}
   COMMENT "Third-party notices and SBOM of the Windows executables"
   VERBATIM)
 add_custom_target(windows-third-party DEPENDS ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE})
