@@ -46,6 +46,7 @@ Newest-Listed: 1.2.3-4
 File: fixture_1.2.3-4.dsc 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef 1234
 File: fixture_1.2.3.orig.tar.gz fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210 56789
 """
+RANDOM_SOURCE = "/*\n * Copyright (c) 1983 The Regents of the fixture.\n */\n\n#include <x.h>\nint code_not_a_notice;\n"
 INNER_LICENCE = "Copyright (c) 2019 The Inner Authors. Redistribution ... (the fixture's BSD-3-Clause text)\n"
 
 
@@ -71,10 +72,15 @@ def make_prefix(root, library, source_text, archive_source=None):
             f.write(source_text.replace("fixture", library))
         with open(os.path.join(where, "copyright"), "w") as f:
             f.write(FIXTURE_COPYRIGHT)
+        # A licence file by its path under licenses/, and a notice in a source file's comments,
+        # named by its path in the library's source tree and copied by its name.
         with open(os.path.join(where, "bundled.txt"), "w") as f:
-            f.write(f"{library}-inner\t2.0\tBSD-3-Clause\tinner/LICENSE\n")
+            f.write(f"{library}-inner\t2.0\tBSD-3-Clause\tinner/LICENSE\n"
+                    f"{library}-random\t1.25\tBSD-3-Clause\tFoundation/src/random.c\n")
         with open(os.path.join(where, "licenses", "inner", "LICENSE"), "w") as f:
             f.write(INNER_LICENCE)
+        with open(os.path.join(where, "licenses", "random.c"), "w") as f:
+            f.write(RANDOM_SOURCE)
         with open(os.path.join(where, "patches", f"{library}-mingw.patch"), "w") as f:
             f.write("--- a/x.c\n+++ b/x.c\n@@ -1 +1 @@\n-a\n+b\n")
     return prefix
@@ -180,11 +186,15 @@ class ThirdParty(unittest.TestCase):
         # Each licence text of /usr/share/common-licenses once, however many files refer to it.
         self.assertEqual(notices.count("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"), 1)
         self.assertNotIn("unused", notices)
+        # Of a source file, the notice in its comments, not its code.
+        self.assertIn("random.c (the comments at its head)", notices)
+        self.assertIn("Copyright (c) 1983 The Regents of the fixture.", notices)
+        self.assertNotIn("code_not_a_notice", notices)
         fixture = libraries["fixture"]
         self.assertEqual(fixture["purl"], "pkg:deb/debian/fixture@1.2.3-4?arch=source&distro=debian-13")
         self.assertEqual(fixture["licenses"], [{"expression": "Apache-2.0"}])
         self.assertEqual([r["hashes"][0]["content"][:4] for r in fixture["externalReferences"]], ["0123", "fedc"])
-        self.assertEqual(fixture["components"][0]["name"], "fixture-inner")
+        self.assertEqual([c["name"] for c in fixture["components"]], ["fixture-inner", "fixture-random"])
         self.assertIn("fixture-mingw.patch", json.dumps(fixture["pedigree"]))
         self.assertEqual(libraries["libstdc++"]["licenses"], [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}])
         self.assertTrue(libraries["libstdc++"]["purl"].startswith("pkg:deb/debian/gcc-mingw-w64@"))
