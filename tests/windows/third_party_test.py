@@ -46,7 +46,9 @@ Newest-Listed: 1.2.3-4
 File: fixture_1.2.3-4.dsc 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef 1234
 File: fixture_1.2.3.orig.tar.gz fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210 56789
 """
-RANDOM_SOURCE = "/*\n * Copyright (c) 1983 The Regents of the fixture.\n */\n\n#include <x.h>\nint code_not_a_notice;\n"
+# A notice below the includes, as in some of wx's sources, after a comment without one.
+RANDOM_SOURCE = ("/*\n * random.c: numbers\n */\n#include <x.h>\n/* Copyright (c) 1983 The Regents of the fixture.\n"
+                 " * Use it as long as this notice stays.\n */\nint code_not_a_notice;\n// Licence: kept too\n")
 INNER_LICENCE = "Copyright (c) 2019 The Inner Authors. Redistribution ... (the fixture's BSD-3-Clause text)\n"
 
 
@@ -187,9 +189,11 @@ class ThirdParty(unittest.TestCase):
         self.assertEqual(notices.count("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"), 1)
         self.assertNotIn("unused", notices)
         # Of a source file, the notice in its comments, not its code.
-        self.assertIn("random.c (the comments at its head)", notices)
-        self.assertIn("Copyright (c) 1983 The Regents of the fixture.", notices)
-        self.assertNotIn("code_not_a_notice", notices)
+        self.assertIn("random.c (its comments that give the copyright and licence)", notices)
+        self.assertIn("Copyright (c) 1983 The Regents of the fixture.\n * Use it as long as this notice stays.", notices)
+        self.assertIn("// Licence: kept too", notices)
+        for text in ("code_not_a_notice", "random.c: numbers"):
+            self.assertNotIn(text, notices)
         fixture = libraries["fixture"]
         self.assertEqual(fixture["purl"], "pkg:deb/debian/fixture@1.2.3-4?arch=source&distro=debian-13")
         self.assertEqual(fixture["licenses"], [{"expression": "Apache-2.0"}])
