@@ -42,6 +42,41 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/request-form.txt DESTINATION share
 add_custom_target(mct_shipped)
 add_dependencies(mct_shipped machine-code-tool machine-code mct_clipboard_module mct_manual_page)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# What Debian asks of every package's documentation directory: the copyright file, in the
+# machine-readable format, and the changelog. The package holds this project's own programs only
+# (the libraries are Debian's, linked dynamically, each with its own copyright file); the terms are
+# the vendor's (MCT_VENDOR_LICENSE_FILE), given in full as the licence of every file.
+file(READ "${MCT_VENDOR_LICENSE_FILE}" vendor_terms)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${MCT_VENDOR_LICENSE_FILE}")
+string(STRIP "${vendor_terms}" vendor_terms)
+# A licence text in a paragraph: each line indented by one space, an empty line as " .".
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" vendor_terms "${vendor_terms}")
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" vendor_terms "${vendor_terms}")
+string(REPLACE "\n" "\n " vendor_terms " ${vendor_terms}")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${MCT_PACKAGE_NAME}
+Comment: This package holds the programs of this project only. The libraries
+ that they use (wxWidgets, Poco, OpenSSL, libsecret, the C and C++ runtime)
+ are Debian's packages, linked dynamically, each with its own copyright file.
+ The header-only library utfcpp (Debian package libutfcpp-dev, under the Boost
+ Software License 1.0, see /usr/share/doc/libutfcpp-dev/copyright) is compiled
+ into the programs; that licence asks for no notice in machine-executable form.
+
+Files: *
+Copyright: 2026 the Machine Code Tool authors
+License: vendor-terms
+${vendor_terms}
+")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION share/doc/${MCT_PACKAGE_NAME})
+# The changelog of this native package (packaging/changelog, whose newest entry the package test
+# holds to the project's version), compressed as Debian keeps it.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(mct_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/${MCT_PACKAGE_NAME})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${MCT_PACKAGE_NAME})

@@ -1,10 +1,12 @@
 # `make windows-package`: the zip that users get, <Linux build dir>/machine-code-tool-<version>-win64.zip,
 # with every executable of the global property MCT_WINDOWS_PACKAGE_TARGETS (stripped, and signed
-# when a certificate is given) and README.txt (English and Chinese, UTF-8 with a byte order mark
-# and CRLF line ends, as Notepad reads them best); beside it the Windows Installer package that
-# administrators deploy, machine-code-tool-<version>-win64.msi, with the same files, and
-# SHA256SUMS of both. scripts/windows-package does the work, from a contents file that names what
-# goes in: the MSI takes the zip's files from it, so whatever goes into the zip goes into both.
+# when a certificate is given), README.txt (English and Chinese), LICENSE.txt (the vendor's terms)
+# and THIRD-PARTY-NOTICES.txt (texts in UTF-8 with a byte order mark and CRLF line ends, as Notepad
+# reads them best); beside it the Windows Installer package that administrators deploy,
+# machine-code-tool-<version>-win64.msi, with the same files, the SBOM of the zip
+# (machine-code-tool-<version>-win64.cdx.json, CycloneDX 1.6) and SHA256SUMS of the three.
+# scripts/windows-package does the work, from a contents file that names what goes in: the MSI
+# takes the zip's files from it, so whatever goes into the zip goes into both.
 get_filename_component(MCT_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/../machine-code-tool-${PROJECT_VERSION}-win64.zip
                        ABSOLUTE)
 set(MCT_WINDOWS_PACKAGE ${MCT_WINDOWS_PACKAGE} CACHE FILEPATH "Where `make windows-package` writes the zip")
@@ -25,11 +27,47 @@ if(MCT_SIGNING_PKCS12 AND NOT MCT_SIGNING_PASSWORD_FILE)
 endif()
 
 get_property(MCT_PACKAGE_TARGETS GLOBAL PROPERTY MCT_WINDOWS_PACKAGE_TARGETS)
+
+# The third-party software in the executables, from what their links took (scripts/third-party):
+# each link writes its map beside the executable, from which THIRD-PARTY-NOTICES.txt and the SBOM's
+# template are made. A linked library that no component accounts for fails them. The map changes
+# nothing in the executable.
+set(MCT_THIRD_PARTY_NOTICES ${CMAKE_BINARY_DIR}/package/THIRD-PARTY-NOTICES.txt)
+set(MCT_SBOM_TEMPLATE ${CMAKE_BINARY_DIR}/package/sbom-template.cdx.json)
+set(MCT_THIRD_PARTY_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/third-party)
+# The executables' maps and the library prefixes, as scripts/third-party takes them (its check in
+# tests/windows takes the same).
+set(MCT_THIRD_PARTY_LINKS --own ${PROJECT_SOURCE_DIR} --own ${PROJECT_BINARY_DIR} --header ${MCT_UTF8CPP_INCLUDE_DIR})
+# Made again when a library's provenance changes (scripts/windows-deps brings the newest version
+# listed up to date on every run); a prefix without it fails the collection, with the reason.
+set(provenance)
+foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+  list(APPEND MCT_THIRD_PARTY_LINKS --prefixes ${prefix})
+  if(EXISTS ${prefix}/share/mct-provenance/source.txt)
+    list(APPEND provenance ${prefix}/share/mct-provenance/source.txt)
+  endif()
+endforeach()
+foreach(target IN LISTS MCT_PACKAGE_TARGETS)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS "LINKER:-Map=$<TARGET_FILE:${target}>.map")
+  list(APPEND MCT_THIRD_PARTY_LINKS --exe "$<TARGET_FILE_NAME:${target}>=$<TARGET_FILE:${target}>.map")
+endforeach()
+add_custom_command(OUTPUT ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE}
+  COMMAND /usr/bin/python3 ${MCT_THIRD_PARTY_SCRIPT} collect ${MCT_THIRD_PARTY_LINKS}
+          --product machine-code-tool --version ${PROJECT_VERSION} --vendor ${MCT_COMPANY_NAME}
+          --notices ${MCT_THIRD_PARTY_NOTICES} --sbom ${MCT_SBOM_TEMPLATE}
+  DEPENDS ${MCT_PACKAGE_TARGETS} ${MCT_THIRD_PARTY_SCRIPT} ${provenance}
+  COMMENT "Third-party notices and SBOM of the Windows executables"
+  VERBATIM)
+add_custom_target(windows-third-party DEPENDS ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE})
+
 set(contents "folder machine-code-tool-${PROJECT_VERSION}-win64\nsource ${PROJECT_SOURCE_DIR}\nstrip ${CMAKE_STRIP}\n")
 foreach(target IN LISTS MCT_PACKAGE_TARGETS)
   string(APPEND contents "exe $<TARGET_FILE:${target}>\n")
 endforeach()
 string(APPEND contents "text ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt\n")
+# The vendor's terms, and the third-party notices with the SBOM (<zip name>.cdx.json beside it).
+string(APPEND contents "text ${MCT_VENDOR_LICENSE_FILE} LICENSE.txt\n")
+string(APPEND contents "text ${MCT_THIRD_PARTY_NOTICES} THIRD-PARTY-NOTICES.txt\nsbom ${MCT_SBOM_TEMPLATE}\n")
 # README.txt gives the cmdkey line with the target name that this build looks for.
 mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" MCT_CREDENTIAL_TARGET unused)
 string(APPEND contents "value CREDENTIAL_TARGET ${MCT_CREDENTIAL_TARGET}\nvalue LICENSING_MAILBOX ${MCT_LICENSING_MAILBOX}\n")
@@ -63,9 +101,12 @@ endif()
 # The executables alone, for the check that another checkout builds the same zip.
 add_custom_target(windows-executables)
 add_dependencies(windows-executables ${MCT_PACKAGE_TARGETS})
+# What the contents file names besides them: the executables and what is made from their links.
+add_custom_target(windows-package-files)
+add_dependencies(windows-package-files windows-executables windows-third-party)
 add_custom_target(windows-package
   COMMAND /usr/bin/python3 ${MCT_WINDOWS_PACKAGE_SCRIPT} --contents ${MCT_WINDOWS_PACKAGE_CONTENTS} --zip ${MCT_WINDOWS_PACKAGE}
           --msi ${MCT_WINDOWS_MSI}
           ${signing}
   VERBATIM)
-add_dependencies(windows-package windows-executables)
+add_dependencies(windows-package windows-package-files)

@@ -2,9 +2,9 @@
 # Builds the Debian package with cpack, unpacks it with `dpkg -x` into a scratch root and checks
 # what a desktop needs from it. Every failure says what was expected and what was found.
 #
-#     check_deb.sh BUILD_DIR SCRATCH_DIR VERSION SOURCE_ICON_PNG SOURCE_DIR
+#     check_deb.sh BUILD_DIR SCRATCH_DIR VERSION SOURCE_ICON_PNG SOURCE_DIR VENDOR_LICENSE_FILE
 set -euo pipefail
-build=$1 scratch=$2 version=$3 source_icon=$4 source=$5
+build=$1 scratch=$2 version=$3 source_icon=$4 source=$5 vendor_license=$6
 name=machine-code-tool
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -62,6 +62,8 @@ expected="usr/bin/machine-code
 usr/bin/$name
 usr/lib/$name/machine-code-clipboard.so
 usr/share/applications/$name.desktop
+usr/share/doc/$name/changelog.gz
+usr/share/doc/$name/copyright
 usr/share/doc/$name/examples/request-form.txt
 usr/share/doc/$name/relay-password.txt
 usr/share/icons/hicolor/64x64/apps/$name.png
@@ -147,6 +149,45 @@ if [ -f "$doc" ]; then
   [ "$(grep -c 'secret-tool store --label=.* application machine-code-tool server .* port .* user ' "$doc")" -eq 2 ] ||
     fail "relay-password.txt does not give the secret-tool line in both languages"
   grep -q '@[A-Z_]*@' "$doc" && fail "relay-password.txt has values left unfilled"
+fi
+
+# The copyright file in Debian's machine-readable format, with the vendor's terms as the licence of
+# every file; the changelog of this native package, whose newest entry is this version.
+copyright=$root/usr/share/doc/$name/copyright
+if [ -f "$copyright" ]; then
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file does not start with the machine-readable format's Format line"
+  /usr/bin/python3 - "$copyright" "$vendor_license" <<'PY' || fail "the copyright file is not as expected (above)"
+import re
+import sys
+
+text = open(sys.argv[1], encoding="utf-8").read()
+vendor = open(sys.argv[2], encoding="utf-8").read().strip()
+problems = []
+paragraphs = [p for p in re.split(r"\n\s*\n", text.strip()) if p]
+files = [p for p in paragraphs if p.startswith("Files:")]
+if [p.splitlines()[0] for p in files] != ["Files: *"]:
+    problems.append(f"one Files: * paragraph expected, found {[p.splitlines()[0] for p in files]}")
+for paragraph in paragraphs:
+    for line in paragraph.splitlines():
+        if not re.match(r"^([A-Za-z-]+: |[A-Za-z-]+:$| \S| \.$)", line):
+            problems.append(f"a line that is neither a field nor a continuation: {line!r}")
+if files:
+    body = re.search(r"^License: (\S+)\n((?: .*\n?)+)", files[0], re.M)
+    text_of = lambda lines: "\n".join("" if l == " ." else l[1:] for l in lines.splitlines())
+    if not body or text_of(body.group(2)).strip() != vendor:
+        problems.append("the licence of Files: * is not the text of MCT_VENDOR_LICENSE_FILE")
+if "utfcpp" not in text:
+    problems.append("the copyright file does not name utfcpp, whose headers are compiled in")
+for problem in problems:
+    print(f"FAIL: copyright: {problem}", file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
+fi
+changelog=$root/usr/share/doc/$name/changelog.gz
+if [ -f "$changelog" ]; then
+  newest=$(gzip -dc "$changelog" | dpkg-parsechangelog -l - -SVersion 2>&1) || fail "the changelog does not parse: $newest"
+  [ "$newest" = "$version" ] || fail "the changelog's newest entry is $newest, not this version $version (packaging/changelog)"
 fi
 
 if [ "$failures" -gt 0 ]; then
