@@ -602,7 +602,7 @@ TEST(InHouseCa, CheckRelayVerifiesWithTheBuiltInCertificates)
         {"signed by the in-house CA", true, 0,
          {"127.0.0.1 port " + std::to_string(RelayPort()) + ", TLS required (trusting only the 1 built-in certificate authority)",
           "the certificate is verified", "\"Send\" enabled: the relay accepted the login.\n"}},
-        {"signed by another CA", false, 5,
+        {"signed by another CA", false, 74,  // the TLS failure's status
          {"\"Send\" disabled: the TLS handshake failed: ", "unable to get local issuer certificate"}},
     };
     for (const auto& c : cases) {
