@@ -154,7 +154,9 @@ std::string ReportMachine(const MachineExplanation& e, const std::string& denied
         const std::string text = adapter.m_text.empty() ? "(length 0)" : adapter.m_text;
         // Why an adapter is skipped follows its name below.
         const std::string verdict = adapter.m_verdict == AdapterVerdict::Kept ? "kept    " : "skipped ";
-        std::string line = "  " + verdict + text;
+        std::string line = "  ";
+        line += verdict;
+        line += text;
         line.resize(std::max<std::size_t>(line.size() + 1, 37), ' ');
         line += Printable(adapter.m_name);
         if (adapter.m_verdict == AdapterVerdict::Wireless)

@@ -184,7 +184,7 @@ int Explain(const std::vector<wxString>& codes)
 }
 
 // A form file is a few KB; this bounds what a wrong path (a device, a large file) can take.
-constexpr std::size_t kFormFileLimit = 64 * 1024;
+constexpr std::size_t kFormFileLimit = std::size_t{64} * 1024;
 
 bool ReadFormFile(const wxString& path, std::string& bytes, std::string& reason)
 {

@@ -69,7 +69,7 @@ std::string EncodeWords(const std::string& text, const std::string& charset)
         for (std::size_t k = i; k < end; ++k)
             AppendQ(static_cast<unsigned char>(text[k]), encoded);
         if (!word.empty() && word.size() + encoded.size() > room) {
-            out += open + word + close + "\r\n ";
+            out.append(open).append(word).append(close).append("\r\n ");
             word.clear();
         }
         word += encoded;

@@ -40,7 +40,7 @@ std::string AuthLinesOf(const SmtpReply& reply)
 SmtpReply GreetAndSecure(RelaySession& session, const RelaySettings& relay, const std::string& hostname,
                          SessionRecorder& recorder)
 {
-    const SmtpReply reply = session.Greet(hostname);
+    SmtpReply reply = session.Greet(hostname);
     if (relay.tls == RelayTls::Implicit)
         return reply;
     recorder.Begin(SessionStep::StartTls);

@@ -294,7 +294,7 @@ RelayTlsSession SmtpConnection::DescribeTls()
 
 void SmtpConnection::DiscardArrivedInput()
 {
-    constexpr std::size_t kMostBytes = 16 * 1024;
+    constexpr std::size_t kMostBytes = std::size_t{16} * 1024;
     // Records without data (session tickets, key updates) come one to a read; a few of them may
     // stand before the bytes that matter.
     constexpr int kMostRecordsWithoutData = 16;

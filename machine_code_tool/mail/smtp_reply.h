@@ -22,7 +22,8 @@ public:
     const SmtpReply& Reply() const { return m_reply; }
 
     Poco::Exception* clone() const override { return new SmtpRefusal(*this); }
-    void rethrow() const override { throw *this; }
+    // Poco's exceptions carry strings: copying one may throw, as for every Poco::Exception.
+    void rethrow() const override { throw *this; }  // NOLINT(cert-err60-cpp)
 
 private:
     std::string m_refused;
@@ -32,7 +33,7 @@ private:
 // No relay needs more for a greeting or an EHLO reply; a reply beyond either limit is an attack
 // or a fault, and reading it any further would only cost memory and time.
 constexpr std::size_t kMaxReplyLines = 512;
-constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+constexpr std::size_t kMaxReplyBytes = std::size_t{64} * 1024;
 
 // Takes the bytes of one reply as they arrive, in pieces of any size. A line is three digits,
 // then a space, a "-" or the line end, then any text up to the line end (LF, or CR LF). A "-"

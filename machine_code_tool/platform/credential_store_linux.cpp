@@ -269,6 +269,6 @@ std::string DescribeCredentialLocation(const CredentialKey& key)
 {
     std::string text = "the Secret Service (the desktop's keyring), item with";
     for (const auto& [name, value] : SecretServiceAttributes(key))
-        text += " " + name + "=" + value;
+        text.append(" ").append(name).append("=").append(value);
     return text;
 }

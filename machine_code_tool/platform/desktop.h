@@ -21,7 +21,7 @@ void PrepareDesktop();
 // is handed to the desktop's clipboard manager, when one runs (without one this returns at once,
 // and the text lasts as long as the program).
 // Reports no failure: when the clipboard cannot be opened or written, nothing happens.
-void CopyTextToClipboard(std::u16string text);
+void CopyTextToClipboard(const std::u16string& text);
 
 // Accessible names of the form's fields, for screen readers. Controls are passed as the native
 // handles that wxWindow::GetHandle() returns: a GtkWidget* on Linux, an HWND on Windows. A null
@@ -34,4 +34,4 @@ void CopyTextToClipboard(std::u16string text);
 void SetFieldLabel(void* label, void* field);
 
 // Gives `field`, which has no static text before it, the accessible name `name`.
-void SetFieldName(void* field, std::u16string name);
+void SetFieldName(void* field, const std::u16string& name);

@@ -41,7 +41,7 @@ void PrepareDesktop()
     g_object_unref(provider);
 }
 
-void CopyTextToClipboard(std::u16string text)
+void CopyTextToClipboard(const std::u16string& text)
 {
     wxClipboard* clipboard = wxTheClipboard;
     if (clipboard == nullptr || !clipboard->Open())
@@ -89,7 +89,7 @@ void SetFieldLabel(void* label, void* field)
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), FocusWidget(static_cast<GtkWidget*>(field)));
 }
 
-void SetFieldName(void* field, std::u16string name)
+void SetFieldName(void* field, const std::u16string& name)
 {
     if (field == nullptr)
         return;

@@ -11,7 +11,7 @@ void PrepareDesktop()
 {
 }
 
-void CopyTextToClipboard(std::u16string text)
+void CopyTextToClipboard(const std::u16string& text)
 {
     if (!OpenClipboard(nullptr))
         return;
@@ -40,7 +40,7 @@ void SetFieldLabel(void*, void*)
     // fields.
 }
 
-void SetFieldName(void* field, std::u16string name)
+void SetFieldName(void* field, const std::u16string& name)
 {
     if (field == nullptr)
         return;

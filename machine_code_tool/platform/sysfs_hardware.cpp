@@ -170,6 +170,7 @@ std::vector<AdapterInterface> ReadAdapterInterfacesFrom(const std::string& class
         return std::tie(a.m_index, a.m_name) < std::tie(b.m_index, b.m_name);
     });
     std::vector<AdapterInterface> out;
+    out.reserve(interfaces.size());
     for (const Interface& found : interfaces)
         out.push_back({found.m_name, found.m_record, found.m_backedByDevice});
     return out;
