@@ -443,7 +443,8 @@ std::string DecodeDrawing(const std::string& drawing, const fs::path& dir)
     const fs::path picture = dir / "qr.pbm";
     {
         std::ofstream pbm(picture);
-        pbm << "P1\n" << (width + 2 * border) * scale << ' ' << (light.size() + 2 * border) * scale << "\n";
+        const std::size_t margin = 2 * static_cast<std::size_t>(border);
+        pbm << "P1\n" << (width + margin) * scale << ' ' << (light.size() + margin) * scale << "\n";
         for (long y = -border; y < static_cast<long>(light.size()) + border; ++y) {
             std::string line;
             for (long x = -border; x < static_cast<long>(width) + border; ++x) {

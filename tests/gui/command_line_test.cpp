@@ -39,7 +39,7 @@ wxTextCtrl* TextIn(MyFrame* frame, size_t item, int inner = -1)
 wxTextCtrl* BrandField(MyFrame* frame, int brand)
 {
     wxSizer* devices = MainGridItem(frame, 15)->GetSizer();
-    return dynamic_cast<wxTextCtrl*>(devices->GetItem(size_t{3})->GetSizer()->GetItem(static_cast<size_t>(2 * brand + 1))->GetWindow());
+    return dynamic_cast<wxTextCtrl*>(devices->GetItem(size_t{3})->GetSizer()->GetItem(2 * static_cast<size_t>(brand) + 1)->GetWindow());
 }
 
 // The window's field for a count or text option, where a user types it.

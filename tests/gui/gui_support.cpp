@@ -14,6 +14,8 @@
 
 std::string DescribeDialog(wxDialog* dialog)
 {
+    if (dialog == nullptr)
+        return "no dialog";
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
         return std::string("message box \"") + box->GetMessage().utf8_string() + "\"";
     return std::string("dialog \"") + dialog->GetTitle().utf8_string() + "\"";

@@ -403,7 +403,7 @@ std::string ShownText(const std::vector<SessionEvent>& events, const SessionOutc
 
 // What a normal session adds to the peak memory of this process is well below this; a reply
 // read without limits adds that much within milliseconds.
-constexpr long kPeakMemorySlackKiB = 4 * 1024;
+constexpr long kPeakMemorySlackKiB = 4L * 1024;
 
 class SessionList : public ::testing::TestWithParam<SessionRow> {};
 

@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 // However a script stalls, a session ends this long after it began.
 constexpr std::chrono::seconds kSessionLife{20};
 constexpr std::chrono::milliseconds kPollSlice{20};
-constexpr std::size_t kFloodChunk = 16 * 1024;
+constexpr std::size_t kFloodChunk = std::size_t{16} * 1024;
 
 std::string DecodeBase64(const std::string& text)
 {
