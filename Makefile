@@ -9,7 +9,7 @@ WERROR ?= OFF
 
 # The sanitizer build (cmake/Sanitizers.cmake), with a relay port of its own for its suites.
 ASAN_BUILD_DIR ?= $(BUILD_DIR)/asan
-ASAN_TEST_PORT ?= 25873
+ASAN_TEST_PORT ?= 25874
 
 .PHONY: all deps configure build run test sanitize lint demo bench package windows windows-package clean
 
@@ -44,6 +44,7 @@ test: deps
 	if ! $(MAKE) --no-print-directory build WERROR=ON; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
 	status=0; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	$(MAKE) --no-print-directory lint WERROR=ON || status=1; \
 	wait $$libraries || exit 1; \
 	$(MAKE) --no-print-directory windows WERROR=ON WINDOWS_TARGETS=all || exit 1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
