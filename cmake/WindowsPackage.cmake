@@ -58,7 +58,12 @@ add_custom_command(OUTPUT ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE}
   DEPENDS ${MCT_PACKAGE_TARGETS} ${MCT_THIRD_PARTY_SCRIPT} ${provenance}
   COMMENT "Third-party notices and SBOM of the Windows executables"
   VERBATIM)
-add_custom_target(windows-third-party DEPENDS ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE})
+# Part of the test build's "all", so that the tests that package (the MSI's, the signing's) find
+# the notices made and never build them side by side.
+if(MCT_BUILD_TESTS)
+  set(mct_third_party_all ALL)
+endif()
+add_custom_target(windows-third-party ${mct_third_party_all} DEPENDS ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE})
 
 set(contents "folder machine-code-tool-${PROJECT_VERSION}-win64\nsource ${PROJECT_SOURCE_DIR}\nstrip ${CMAKE_STRIP}\n")
 foreach(target IN LISTS MCT_PACKAGE_TARGETS)
