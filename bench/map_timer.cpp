@@ -86,8 +86,8 @@ unsigned long WindowPid(Display* display, Window window, Atom pidAtom)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     unsigned long pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
         data != nullptr) {
         if (type == XA_CARDINAL && format == 32 && count == 1)
             pid = *reinterpret_cast<unsigned long*>(data);  // Xlib hands 32-bit items over as longs

@@ -20,8 +20,9 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench-relay-session --port P --road probe|send --runs N [--tls off|required] "
-                         "[--ca FILE]\n");
+    std::fprintf(stderr,
+                 "usage: bench-relay-session --port P --road probe|send --runs N [--tls off|required] "
+                 "[--ca FILE]\n");
     return 2;
 }
 

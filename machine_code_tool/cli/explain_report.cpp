@@ -45,8 +45,8 @@ std::string ProcessorRows(const std::string& field)
     std::string out = Row("Processor field", Quoted(field));
     if (field.size() == 16 && IsHex(field)) {
         const std::uint32_t eax = static_cast<std::uint32_t>(std::stoul(field.substr(8), nullptr, 16));
-        out += Row("", "EDX " + field.substr(0, 8) + " (feature flags), EAX " + field.substr(8) + " (" +
-                           Signature(eax) + ")");
+        out += Row(
+            "", "EDX " + field.substr(0, 8) + " (feature flags), EAX " + field.substr(8) + " (" + Signature(eax) + ")");
     } else {
         out += Row("", "not 16 hexadecimal digits: no code of this program has such a field");
     }
@@ -59,8 +59,8 @@ std::string AdapterList(const std::vector<std::string>& adapters)
         return "none";
     std::string out;
     for (const std::string& text : adapters)
-        out += (out.empty() ? "" : ", ") + (text.empty() ? std::string("(an address of length 0)")
-                                                         : Printable(HyphenateAdapterText(text)));
+        out += (out.empty() ? "" : ", ") +
+               (text.empty() ? std::string("(an address of length 0)") : Printable(HyphenateAdapterText(text)));
     return out;
 }
 
@@ -93,7 +93,10 @@ std::string Printable(const std::string& bytes)
         }
         // A UTF-8 sequence: its length from the lead byte, continuation bytes after it, no
         // overlong form, no surrogate, nothing past U+10FFFF, and no C1 control.
-        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                                   : c >= 0xE0 && c <= 0xEF ? 3
+                                   : c >= 0xF0 && c <= 0xF4 ? 4
+                                                            : 0;
         bool valid = length != 0 && i + length <= bytes.size();
         char32_t codePoint = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
         for (std::size_t k = 1; valid && k < length; ++k) {
@@ -102,7 +105,8 @@ std::string Printable(const std::string& bytes)
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
         if (valid)
-            valid = !(length == 3 && codePoint < 0x800) && !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
+            valid = !(length == 3 && codePoint < 0x800) &&
+                    !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
                     !(codePoint >= 0xD800 && codePoint <= 0xDFFF) && !(codePoint >= 0x80 && codePoint <= 0x9F);
         if (!valid) {
             escape(c);
@@ -120,13 +124,15 @@ std::string ReportMachine(const MachineExplanation& e, const std::string& denied
     std::string out;
     out += Row("Processor field", e.m_processorField);
     out += Row("", "EDX " + Hex8(e.m_edx) + " (feature flags), EAX " + Hex8(e.m_eax) + " (" + Signature(e.m_eax) + ")");
-    out += Row("", std::string("hypervisor bit (CPUID leaf 1, ECX bit 31): ") + (e.m_hypervisorBit ? "set" : "not set"));
+    out +=
+        Row("", std::string("hypervisor bit (CPUID leaf 1, ECX bit 31): ") + (e.m_hypervisorBit ? "set" : "not set"));
 
     out += Row("Serial number", Quoted(e.m_serial));
     if (!e.m_tablePresent && !deniedTable.empty()) {
-        out += Row("", "the SMBIOS table (" + Printable(deniedTable) + ") is readable by root only, and this is not "
-                       "root: the field is empty, so this code differs from the one root gets on this computer "
-                       "(sudo machine-code)");
+        out += Row("", "the SMBIOS table (" + Printable(deniedTable) +
+                           ") is readable by root only, and this is not "
+                           "root: the field is empty, so this code differs from the one root gets on this computer "
+                           "(sudo machine-code)");
     } else if (!e.m_tablePresent) {
         out += Row("", "the system hands over no SMBIOS table (on Linux only root may read it): the field is empty");
     } else if (e.m_systemInformation.empty()) {
@@ -143,8 +149,9 @@ std::string ReportMachine(const MachineExplanation& e, const std::string& denied
         if (!source.m_manufacturer.empty() || !source.m_productName.empty())
             out += Row("", "maker and model: " + Quoted(source.m_manufacturer) + ", " + Quoted(source.m_productName));
         if (e.m_placeholderSerial)
-            out += Row("", "this is a placeholder that the firmware's maker left in the field: other machines of the "
-                           "same model may have the same one; the code uses it as it is");
+            out += Row("",
+                       "this is a placeholder that the firmware's maker left in the field: other machines of the "
+                       "same model may have the same one; the code uses it as it is");
     }
 
     out += "Network adapters\n";
@@ -182,8 +189,9 @@ std::string ReportMachine(const MachineExplanation& e, const std::string& denied
             else
                 out += "  container marker " + Printable(sign.m_detail) + "\n";
         }
-        out += "Its machine code can change when the machine is moved, cloned or re-created (a new serial\n"
-               "number or new network addresses).\n";
+        out +=
+            "Its machine code can change when the machine is moved, cloned or re-created (a new serial\n"
+            "number or new network addresses).\n";
     }
     return out;
 }

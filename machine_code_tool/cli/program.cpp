@@ -31,10 +31,10 @@ namespace {
 std::string VersionText()
 {
     // The in-house CA's certificates are compiled in; the file they came from is not the build's.
-    const std::string trust =
-        settings::SmtpCaCertificateCount > 0
-            ? std::to_string(settings::SmtpCaCertificateCount) + " built in (MCT_SMTP_CA_FILE), in place of the system's trust store"
-            : std::string("the system's trust store");
+    const std::string trust = settings::SmtpCaCertificateCount > 0
+                                  ? std::to_string(settings::SmtpCaCertificateCount) +
+                                        " built in (MCT_SMTP_CA_FILE), in place of the system's trust store"
+                                  : std::string("the system's trust store");
     return std::string("machine-code ") + MCT_VERSION + "\n" + "relay " + settings::SmtpHost + " port " +
            std::to_string(settings::SmtpPort) + ", TLS " + settings::SmtpTls + "\n" + "mailbox " +
            settings::LicensingMailbox + ", requests to " + settings::RequestMailbox + "\n" +
@@ -155,7 +155,8 @@ int PrintMachineCode()
     const std::u16string code = GetMachineCode();
     const std::string denied = FirmwareTableDeniedPath();
     if (!denied.empty())
-        WriteStandardError("machine-code: the firmware table (" + denied + ") is readable by root only: without its "
+        WriteStandardError("machine-code: the firmware table (" + denied +
+                           ") is readable by root only: without its "
                            "serial number this code differs from the one root gets on this computer (sudo "
                            "machine-code); machine-code explain shows the fields\n");
     return Print(std::string(code.begin(), code.end()) + "\n") ? kExitSuccess : kExitOutputFailed;
@@ -166,8 +167,9 @@ int Explain(const std::vector<wxString>& codes)
     if (codes.size() > 2)
         return UsageError("explain takes at most two codes");
     if (codes.empty())
-        return Print(ReportMachine(ExplainMachine(ReadMachineMaterial()), FirmwareTableDeniedPath())) ? kExitSuccess
-                                                                                                     : kExitOutputFailed;
+        return Print(ReportMachine(ExplainMachine(ReadMachineMaterial()), FirmwareTableDeniedPath()))
+                   ? kExitSuccess
+                   : kExitOutputFailed;
     std::vector<DecodedMachineCode> decoded;
     std::vector<std::string> texts;
     for (const wxString& code : codes) {
@@ -177,9 +179,8 @@ int Explain(const std::vector<wxString>& codes)
             return UsageError("not a machine code: \"" + wxString::FromUTF8(Printable(texts.back())) +
                               "\" (standard Base64 of three fields separated by \"|\")");
     }
-    const std::string report = decoded.size() == 1
-                                   ? ReportCode(texts[0], decoded[0])
-                                   : ReportCodeComparison(texts[0], decoded[0], texts[1], decoded[1]);
+    const std::string report = decoded.size() == 1 ? ReportCode(texts[0], decoded[0])
+                                                   : ReportCodeComparison(texts[0], decoded[0], texts[1], decoded[1]);
     return Print(report) ? kExitSuccess : kExitOutputFailed;
 }
 
@@ -209,8 +210,9 @@ int Request(const std::vector<wxString>& arguments)
     const TextCatalogue texts(language);
 
     // The window's order: the four checks while composing, then the reply address for a send.
-    const RequestForm form = BuildRequestForm(
-        command.m_input, texts, command.m_input.m_machineCode ? *command.m_input.m_machineCode : FromU16(GetMachineCode()));
+    const RequestForm form =
+        BuildRequestForm(command.m_input, texts,
+                         command.m_input.m_machineCode ? *command.m_input.m_machineCode : FromU16(GetMachineCode()));
     MissingValue missing = MissingValue::None;
     const wxString request = ComposeCheckedRequest(form, texts, missing);
     if (missing != MissingValue::None) {
@@ -231,7 +233,8 @@ int Request(const std::vector<wxString>& arguments)
         return kExitOutputFailed;
     std::string reason;
     if (command.m_outputFile && !ReplaceFileContents(*command.m_outputFile, body, reason)) {
-        Tell("machine-code: cannot write " + QuoteForMessage(*command.m_outputFile) + ": " + wxString::FromUTF8(reason));
+        Tell("machine-code: cannot write " + QuoteForMessage(*command.m_outputFile) + ": " +
+             wxString::FromUTF8(reason));
         return kExitOutputFailed;
     }
     if (command.m_copy) {
@@ -254,15 +257,18 @@ int Request(const std::vector<wxString>& arguments)
         // A code that wraps or scrolls is a picture no phone reads: refused before it is drawn.
         const int lines = (columns + 1) / 2;
         int terminalColumns = 0, terminalRows = 0;
-        if (GetOutputTerminalSize(terminalColumns, terminalRows) && (columns > terminalColumns || lines >= terminalRows)) {
-            Tell(wxString::Format("machine-code: the QR code needs %d columns and %d lines, and this terminal has %d "
-                                  "and %d: enlarge it (or make its font smaller), or write a picture with --qr-png FILE",
-                                  columns, lines + 1, terminalColumns, terminalRows));
+        if (GetOutputTerminalSize(terminalColumns, terminalRows) &&
+            (columns > terminalColumns || lines >= terminalRows)) {
+            Tell(
+                wxString::Format("machine-code: the QR code needs %d columns and %d lines, and this terminal has %d "
+                                 "and %d: enlarge it (or make its font smaller), or write a picture with --qr-png FILE",
+                                 columns, lines + 1, terminalColumns, terminalRows));
             return kExitOutputFailed;
         }
         if (!Print(drawing))
             return kExitOutputFailed;
-        Tell(wxString::Format("machine-code: the QR code is %d characters wide; a narrower terminal breaks it", columns));
+        Tell(wxString::Format("machine-code: the QR code is %d characters wide; a narrower terminal breaks it",
+                              columns));
     }
     if (command.m_qrPngFile) {
         std::string png;

@@ -219,8 +219,9 @@ int RunReadRequest(const std::vector<wxString>& arguments)
     const bool fromInput = !file || *file == "-";
     const wxString source = fromInput ? wxString("standard input") : *file;
     std::string reason;
-    if (fromInput ? !ReadStandardInput(bytes, kMaxReadRequestBytes + 1)
-                  : !ReadBoundedFile(*file, kMaxReadRequestBytes, bytes, reason) && bytes.size() <= kMaxReadRequestBytes) {
+    if (fromInput
+            ? !ReadStandardInput(bytes, kMaxReadRequestBytes + 1)
+            : !ReadBoundedFile(*file, kMaxReadRequestBytes, bytes, reason) && bytes.size() <= kMaxReadRequestBytes) {
         Tell("machine-code: cannot read " + source + (reason.empty() ? std::string() : ": " + reason));
         return kExitUsage;
     }

@@ -70,9 +70,7 @@ std::string FormatSessionEvent(const SessionEvent& event, std::chrono::milliseco
         for (const std::string& detail : event.details)
             lines.push_back("  " + Printable(detail));
         break;
-    case SessionEvent::Kind::Sent:
-        lines.push_back("> " + Printable(event.text));
-        break;
+    case SessionEvent::Kind::Sent: lines.push_back("> " + Printable(event.text)); break;
     case SessionEvent::Kind::Received:
         for (const std::string& line : ReplyLines(event.reply))
             lines.push_back("< " + Printable(line));
@@ -139,8 +137,7 @@ int ExitStatusOfFailure(const SessionOutcome& outcome, int otherwise)
     case SessionFailure::MailRefused: return kExitMailRefused;
     case SessionFailure::TimedOut: return kExitRelayTimedOut;
     case SessionFailure::None:
-    case SessionFailure::Other:
-        break;
+    case SessionFailure::Other: break;
     }
     return otherwise;
 }

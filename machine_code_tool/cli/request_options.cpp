@@ -22,7 +22,8 @@ struct FormOption {
 
 const FormOption kFormOptions[] = {
     {"product", ValueKind::Product, nullptr, nullptr, "NAME", "tolvarin (the default) or meskaron"},
-    {"licensee", ValueKind::Text, &RequestForm::userName, nullptr, "TEXT", "the authorized user's full name (required)"},
+    {"licensee", ValueKind::Text, &RequestForm::userName, nullptr, "TEXT",
+     "the authorized user's full name (required)"},
     {"reseller", ValueKind::Text, &RequestForm::reseller, nullptr, "TEXT", "the reseller's name (required)"},
     {"product-version", ValueKind::Text, &RequestForm::version, nullptr, "TEXT",
      "the authorized version, e.g. V3.0.0 (required)"},
@@ -146,7 +147,8 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
         return true;
     case ValueKind::Product: {
         const TextCatalogue chinese(0), english(1);
-        if (value.IsSameAs("tolvarin", false) || value == english.ProductTolvarin() || value == chinese.ProductTolvarin())
+        if (value.IsSameAs("tolvarin", false) || value == english.ProductTolvarin() ||
+            value == chinese.ProductTolvarin())
             input.m_form.product = 0;
         else if (value.IsSameAs("meskaron", false) || value == english.ProductMeskaron() ||
                  value == chinese.ProductMeskaron())
@@ -169,8 +171,7 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
         }
         return true;
     }
-    case ValueKind::Features:
-        return ParseFeatures(value, input.m_features, error);
+    case ValueKind::Features: return ParseFeatures(value, input.m_features, error);
     case ValueKind::MachineCode:
         // As it stands: a request read back keeps its code even when the code is malformed.
         input.m_machineCode = value;
@@ -208,8 +209,8 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue = FindFormOption(name) != nullptr || name == "form" || name == "output" ||
-                                name == "qr-png" || name == "lang";
+        const bool takesValue =
+            FindFormOption(name) != nullptr || name == "form" || name == "output" || name == "qr-png" || name == "lang";
         if (!takesValue) {
             if (name != "copy" && name != "send" && name != "qr") {
                 error = "unknown option " + Quoted("--" + name) + " of request (see machine-code --help)";
@@ -284,8 +285,9 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
         // The form file's lines have been checked already, with their numbers.
         unsigned control = 0;
         if (FindControlCharacter(value, control)) {
-            error = wxString::Format("--%s: a control character (U+%04X) in the value; no field of the window holds one",
-                                     option->m_name, control);
+            error =
+                wxString::Format("--%s: a control character (U+%04X) in the value; no field of the window holds one",
+                                 option->m_name, control);
             return false;
         }
         if (!SetFormValue(*option, value, command.m_input, error))
@@ -312,8 +314,8 @@ bool FindCountOutOfRange(const RequestInput& input, wxString& error)
             ++first;
         const wxString digits = value.substr(first);
         if (digits.length() > largest.length() || (digits.length() == largest.length() && digits > largest)) {
-            error = wxString::Format("--%s: %s is more than the largest count, %s", option.m_name, Quoted(value),
-                                     largest);
+            error =
+                wxString::Format("--%s: %s is more than the largest count, %s", option.m_name, Quoted(value), largest);
             return true;
         }
     }

@@ -18,7 +18,7 @@
 struct RequestInput {
     RequestInput();
 
-    RequestForm m_form;  // every value but the features summary and the machine code
+    RequestForm m_form;                            // every value but the features summary and the machine code
     std::array<bool, kFeatureCount> m_features{};  // in feature-table order
     wxString m_safeCopy = "0";
     wxString m_copySnapshot = "0";
@@ -29,7 +29,7 @@ struct RequestInput {
 
 struct RequestCommand {
     RequestInput m_input;
-    std::optional<int> m_language;   // --lang: 0 Chinese, 1 English; else the user's UI language
+    std::optional<int> m_language;  // --lang: 0 Chinese, 1 English; else the user's UI language
     std::optional<wxString> m_outputFile;
     std::optional<wxString> m_qrPngFile;  // --qr-png: the QR code as a PNG picture
     bool m_copy = false;

@@ -52,9 +52,9 @@ bool Base64Decode(const std::string& text, std::string& bytes)
             if (values[k] < 0)
                 return false;
         }
-        const unsigned long group = (static_cast<unsigned long>(values[0]) << 18) |
-                                    (static_cast<unsigned long>(values[1]) << 12) |
-                                    (static_cast<unsigned long>(values[2]) << 6) | static_cast<unsigned long>(values[3]);
+        const unsigned long group =
+            (static_cast<unsigned long>(values[0]) << 18) | (static_cast<unsigned long>(values[1]) << 12) |
+            (static_cast<unsigned long>(values[2]) << 6) | static_cast<unsigned long>(values[3]);
         // The bits that padding leaves over must be zero, so that every byte string has one text.
         if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0))
             return false;

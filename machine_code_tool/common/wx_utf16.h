@@ -32,8 +32,7 @@ inline wxString FromU16(const std::u16string& text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             const wxUint32 cp = 0x10000 + ((wxUint32(c) - 0xD800) << 10) + (wxUint32(text[i + 1]) - 0xDC00);
             out.append(wxUniChar(cp));
             ++i;

@@ -38,43 +38,43 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_BUTTON(ID_SEND, MyFrame::OnSend)
     EVT_COMBOBOX(ID_LANGUAGE, MyFrame::OnLanguage)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-const std::array<wxCheckBox* MyFrame::*, kFeatureCount> MyFrame::s_featureChecks = {{
-    &MyFrame::m_manualReviewCheck,
-    &MyFrame::m_autoReviewCheck,
-    &MyFrame::m_swipePrintCheck,
-    &MyFrame::m_roamingPrintCheck,
-    &MyFrame::m_directedOutputCheck,
-    &MyFrame::m_eventNotificationCheck,
-    &MyFrame::m_forceRemarkCheck,
-    &MyFrame::m_destroyManagerCheck,
-    &MyFrame::m_splitReportCheck,
-    &MyFrame::m_universalPrintCheck,
-    &MyFrame::m_mobilePrintCheck,
-    &MyFrame::m_livePrintCheck,
-    &MyFrame::m_scanFaxSnapshotsCheck,
-    &MyFrame::m_ocrResolveCheck,
-    &MyFrame::m_quotaManagerCheck,
-    &MyFrame::m_deviceMonitorCheck,
-    &MyFrame::m_highAvailabilityCheck,
-    &MyFrame::m_contentArchiveCheck,
-    &MyFrame::m_contentRetrieveCheck,
-    &MyFrame::m_unifiedDriverCheck,
-    &MyFrame::m_quickScanCheck,
-    &MyFrame::m_pushPrintCheck,
-    &MyFrame::m_paidPrintCheck,
-    &MyFrame::m_customizedLogoCheck,
-    &MyFrame::m_cloudProxyCheck,
-    &MyFrame::m_postPaidCheck,
-    &MyFrame::m_prePaidCheck,
-    &MyFrame::m_externalAuditCheck,
-    &MyFrame::m_bookBindingCheck,
-    &MyFrame::m_invisibleWatermarkCheck,
-    &MyFrame::m_preventCopyWatermarkCheck,
-    &MyFrame::m_cardWolutionCheck,
-    &MyFrame::m_domesticOsClientCheck,
-}};
+    const std::array<wxCheckBox * MyFrame::*, kFeatureCount> MyFrame::s_featureChecks = {{
+        &MyFrame::m_manualReviewCheck,
+        &MyFrame::m_autoReviewCheck,
+        &MyFrame::m_swipePrintCheck,
+        &MyFrame::m_roamingPrintCheck,
+        &MyFrame::m_directedOutputCheck,
+        &MyFrame::m_eventNotificationCheck,
+        &MyFrame::m_forceRemarkCheck,
+        &MyFrame::m_destroyManagerCheck,
+        &MyFrame::m_splitReportCheck,
+        &MyFrame::m_universalPrintCheck,
+        &MyFrame::m_mobilePrintCheck,
+        &MyFrame::m_livePrintCheck,
+        &MyFrame::m_scanFaxSnapshotsCheck,
+        &MyFrame::m_ocrResolveCheck,
+        &MyFrame::m_quotaManagerCheck,
+        &MyFrame::m_deviceMonitorCheck,
+        &MyFrame::m_highAvailabilityCheck,
+        &MyFrame::m_contentArchiveCheck,
+        &MyFrame::m_contentRetrieveCheck,
+        &MyFrame::m_unifiedDriverCheck,
+        &MyFrame::m_quickScanCheck,
+        &MyFrame::m_pushPrintCheck,
+        &MyFrame::m_paidPrintCheck,
+        &MyFrame::m_customizedLogoCheck,
+        &MyFrame::m_cloudProxyCheck,
+        &MyFrame::m_postPaidCheck,
+        &MyFrame::m_prePaidCheck,
+        &MyFrame::m_externalAuditCheck,
+        &MyFrame::m_bookBindingCheck,
+        &MyFrame::m_invisibleWatermarkCheck,
+        &MyFrame::m_preventCopyWatermarkCheck,
+        &MyFrame::m_cardWolutionCheck,
+        &MyFrame::m_domesticOsClientCheck,
+    }};
 
 namespace {
 
@@ -144,8 +144,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     // Sizes are given in pixels at 96 DPI; FromDIP scales them to the display, so that the
     // per-monitor DPI-aware Windows program keeps its layout at any scale (on GTK it changes
     // nothing).
-    : wxFrame(nullptr, wxID_ANY, title, pos, wxWindow::FromDIP(size, nullptr), wxDEFAULT_FRAME_STYLE,
-              "frame"),
+    : wxFrame(nullptr, wxID_ANY, title, pos, wxWindow::FromDIP(size, nullptr), wxDEFAULT_FRAME_STYLE, "frame"),
       m_language(language)
 {
     m_languageNames[0] = L"简体中文";
@@ -162,8 +161,8 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     m_featuresShown = false;
     SetIcon(wxIcon(key_icon_xpm));
     // Set before any control exists, so that every control inherits it.
-    SetFont(wxFont(m_texts->FontSize(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                   false, m_texts->FontFace(), wxFONTENCODING_DEFAULT));
+    SetFont(wxFont(m_texts->FontSize(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                   m_texts->FontFace(), wxFONTENCODING_DEFAULT));
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
     // The user cannot resize the window; only the feature toggle changes its height.
     SetMaxClientSize(wxSize(width, GetClientSize().GetHeight()));
@@ -244,8 +243,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     m_mainSizer->Add(versionGrid, 0, wxEXPAND, border);
 
     // 14, 15: device counts (G3 holding G4 and G5).
-    m_deviceLicencesLabel =
-        NewLabel(this, m_texts->ComplexDeviceAuthorizations(), FromDIP(wxSize(100, 40)));
+    m_deviceLicencesLabel = NewLabel(this, m_texts->ComplexDeviceAuthorizations(), FromDIP(wxSize(100, 40)));
     m_deviceLicencesLabel->Wrap(FromDIP(100));
     m_mainSizer->Add(m_deviceLicencesLabel, 0, wxALL, border);
     wxFlexGridSizer* deviceGrid = NewGrid(2);
@@ -253,10 +251,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     deviceGrid->Add(m_livePrintersLabel, 0, wxALL, border);
     wxFlexGridSizer* liveGrid = NewGrid(8);
     auto addBrand = [this, border](wxFlexGridSizer* grid, const wxString& label, wxStaticText*& labelMember,
-                           wxTextCtrl*& textMember) {
+                                   wxTextCtrl*& textMember) {
         labelMember = NewLabel(this, label);
         grid->Add(labelMember, 0, wxALL, border);
-        textMember = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(40, -1)), 0, DigitsOnly());
+        textMember =
+            new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(40, -1)), 0, DigitsOnly());
         grid->Add(textMember, 0, wxBOTTOM, border);
         SetFieldLabel(labelMember->GetHandle(), textMember->GetHandle());
     };
@@ -348,8 +347,8 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     m_copyButton = new wxButton(this, ID_COPY, m_texts->CopyToClipboard());
     m_mainSizer->Add(m_copyButton, 0, wxALL, border);
     wxFlexGridSizer* languageGrid = NewGrid(4);
-    m_languageCombo = new wxComboBox(this, ID_LANGUAGE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 2,
-                                     m_languageNames, 0);
+    m_languageCombo =
+        new wxComboBox(this, ID_LANGUAGE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 2, m_languageNames, 0);
     m_languageCombo->SetValue(m_languageNames[language == 0 ? 0 : 1]);
     m_languageCombo->SetEditable(false);
     languageGrid->Add(m_languageCombo, 0, wxALL, border);
@@ -358,16 +357,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size, 
     // Accessible names: every other field is named by the static text before it; the reply
     // address, which only has a hint, by its hint.
     const std::pair<wxWindow*, wxWindow*> labelledFields[] = {
-        {m_machineCodeLabel, m_machineCodeText},
-        {m_userNameLabel, m_userNameText},
-        {m_resellerLabel, m_resellerText},
-        {m_panelsLabel, m_panelsText},
-        {m_offlinePanelsLabel, m_offlinePanelsText},
-        {m_versionLabel, m_versionText},
-        {m_purePrinterLabel, m_purePrinterText},
-        {m_cardReadersLabel, m_cardReadersText},
-        {m_nodeServersLabel, m_nodeServersText},
-        {m_remoteNodesLabel, m_remoteNodesText},
+        {m_machineCodeLabel, m_machineCodeText},     {m_userNameLabel, m_userNameText},
+        {m_resellerLabel, m_resellerText},           {m_panelsLabel, m_panelsText},
+        {m_offlinePanelsLabel, m_offlinePanelsText}, {m_versionLabel, m_versionText},
+        {m_purePrinterLabel, m_purePrinterText},     {m_cardReadersLabel, m_cardReadersText},
+        {m_nodeServersLabel, m_nodeServersText},     {m_remoteNodesLabel, m_remoteNodesText},
         {m_featuresLabel, m_featuresText},
     };
     for (const auto& [label, field] : labelledFields)

@@ -57,7 +57,7 @@ public:
 private:
     RequestForm ReadForm() const;
     // The feature checkboxes, in feature-table order.
-    static const std::array<wxCheckBox* MyFrame::*, kFeatureCount> s_featureChecks;
+    static const std::array<wxCheckBox * MyFrame::*, kFeatureCount> s_featureChecks;
 
     std::unique_ptr<TextCatalogue> m_texts;
     int m_language;

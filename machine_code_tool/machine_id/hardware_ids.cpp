@@ -17,8 +17,7 @@ std::string GetFirmwareSerial()
 
 std::string SerialFromFirmwareTable(const std::string& table)
 {
-    const std::string serial =
-        FindSystemSerial(reinterpret_cast<const unsigned char*>(table.data()), table.size());
+    const std::string serial = FindSystemSerial(reinterpret_cast<const unsigned char*>(table.data()), table.size());
     if (serial.empty())
         return std::string();
     return WideToUtf8(ConvertOemToUtf16(serial));

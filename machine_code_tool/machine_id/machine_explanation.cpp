@@ -29,17 +29,35 @@ std::string Trimmed(const std::string& text)
 // What firmware of common hypervisors and clouds writes into the System Information
 // manufacturer and product names, in lower case.
 const char* const kVirtualFirmwareNames[] = {
-    "qemu", "kvm", "vmware", "virtualbox", "innotek", "xen", "hvm domu", "bochs", "parallels",
-    "virtual machine", "hyper-v", "amazon ec2", "google compute engine", "openstack", "bhyve",
-    "nutanix", "ovirt", "rhev", "digitalocean", "alibaba cloud", "standard pc (",
+    "qemu",
+    "kvm",
+    "vmware",
+    "virtualbox",
+    "innotek",
+    "xen",
+    "hvm domu",
+    "bochs",
+    "parallels",
+    "virtual machine",
+    "hyper-v",
+    "amazon ec2",
+    "google compute engine",
+    "openstack",
+    "bhyve",
+    "nutanix",
+    "ovirt",
+    "rhev",
+    "digitalocean",
+    "alibaba cloud",
+    "standard pc (",
 };
 
 // Words in the names of virtual network adapters (Windows descriptions such as "Hyper-V Virtual
 // Ethernet Adapter", "TAP-Windows Adapter V9", "VirtualBox Host-Only Ethernet Adapter"), in lower
 // case.
 const char* const kVirtualAdapterNames[] = {
-    "virtual", "hyper-v", "vmware", "virtualbox", "tap-windows", "vpn", "wintun", "wireguard",
-    "zerotier", "tailscale", "docker", "vethernet", "loopback", "npcap",
+    "virtual",   "hyper-v",  "vmware",    "virtualbox", "tap-windows", "vpn",      "wintun",
+    "wireguard", "zerotier", "tailscale", "docker",     "vethernet",   "loopback", "npcap",
 };
 
 }  // namespace
@@ -68,9 +86,25 @@ ProcessorSignature DecodeProcessorSignature(std::uint32_t eax)
 bool IsPlaceholderSerial(const std::string& serial)
 {
     static const char* const placeholders[] = {
-        "to be filled by o.e.m.", "default string", "system serial number", "chassis serial number",
-        "not specified", "not applicable", "none", "n/a", "oem", "o.e.m.", "0", "00000000", "0000000000",
-        "0123456789", "123456789", "1234567890", "xxxxxxxxxx", "serial number", "invalid",
+        "to be filled by o.e.m.",
+        "default string",
+        "system serial number",
+        "chassis serial number",
+        "not specified",
+        "not applicable",
+        "none",
+        "n/a",
+        "oem",
+        "o.e.m.",
+        "0",
+        "00000000",
+        "0000000000",
+        "0123456789",
+        "123456789",
+        "1234567890",
+        "xxxxxxxxxx",
+        "serial number",
+        "invalid",
     };
     const std::string text = Lower(Trimmed(serial));
     return std::find(std::begin(placeholders), std::end(placeholders), text) != std::end(placeholders);
@@ -87,8 +121,7 @@ MachineExplanation ExplainMachine(const MachineMaterial& material)
 
     const std::string& table = material.m_firmwareTable;
     out.m_tablePresent = !table.empty();
-    out.m_systemInformation =
-        ListSystemInformation(reinterpret_cast<const unsigned char*>(table.data()), table.size());
+    out.m_systemInformation = ListSystemInformation(reinterpret_cast<const unsigned char*>(table.data()), table.size());
     out.m_serial = SerialFromFirmwareTable(table);
     if (!out.m_systemInformation.empty())
         out.m_placeholderSerial = IsPlaceholderSerial(out.m_systemInformation.back().m_serial);
@@ -162,8 +195,7 @@ DecodedMachineCode DecodeMachineCode(const std::string& code)
 
 std::string HyphenateAdapterText(const std::string& text)
 {
-    if (text.empty() || text.size() % 2 != 0 ||
-        text.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+    if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789ABCDEF") != std::string::npos)
         return text;
     std::string out;
     for (std::size_t i = 0; i < text.size(); i += 2) {

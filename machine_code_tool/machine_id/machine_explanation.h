@@ -40,8 +40,8 @@ bool IsPlaceholderSerial(const std::string& serial);
 // Why an adapter counts or not.
 enum class AdapterVerdict {
     Kept,
-    Wireless,       // type 71: left out
-    NotADevice,     // a Linux interface with no device behind it: left out
+    Wireless,    // type 71: left out
+    NotADevice,  // a Linux interface with no device behind it: left out
 };
 
 struct ExplainedAdapter {
@@ -62,21 +62,21 @@ struct VirtualSign {
 };
 
 struct MachineExplanation {
-    std::string m_processorField;      // the 16 digits of the code
+    std::string m_processorField;  // the 16 digits of the code
     std::uint32_t m_eax = 0;
     std::uint32_t m_edx = 0;
     ProcessorSignature m_signature;
-    bool m_hypervisorBit = false;      // CPUID leaf 1, ECX bit 31
-    bool m_tablePresent = false;       // the system handed over a firmware table
+    bool m_hypervisorBit = false;  // CPUID leaf 1, ECX bit 31
+    bool m_tablePresent = false;   // the system handed over a firmware table
     // The System Information structures the serial walk handled, in table order; the serial came
     // from the last one when it has one. Empty when the walk met none.
     std::vector<SystemInformationEntry> m_systemInformation;
-    std::string m_serial;              // the serial field (UTF-8), as the code holds it
+    std::string m_serial;  // the serial field (UTF-8), as the code holds it
     bool m_placeholderSerial = false;
     std::vector<ExplainedAdapter> m_adapters;  // in the system's order
     std::vector<std::string> m_keptTexts;      // sorted, as the code joins them
-    std::string m_assembled;           // before the removal of spaces and hyphens
-    std::string m_kept;                // after it: the bytes the code encodes
+    std::string m_assembled;                   // before the removal of spaces and hyphens
+    std::string m_kept;                        // after it: the bytes the code encodes
     std::string m_code;
     std::vector<VirtualSign> m_virtualSigns;
 };
@@ -85,7 +85,7 @@ MachineExplanation ExplainMachine(const MachineMaterial& material);
 
 // A machine code taken apart: its bytes and the three fields.
 struct DecodedMachineCode {
-    bool m_valid = false;       // standard Base64 of text with two "|": the form every code has
+    bool m_valid = false;  // standard Base64 of text with two "|": the form every code has
     std::string m_bytes;
     std::string m_processorField;
     std::string m_serial;

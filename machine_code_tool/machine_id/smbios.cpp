@@ -42,8 +42,7 @@ std::string WalkForSerial(const unsigned char* table, std::size_t size, std::vec
 {
     if (table == nullptr || size < HeaderSize)
         return std::string();
-    const std::uint32_t declared = static_cast<std::uint32_t>(table[4]) |
-                                   (static_cast<std::uint32_t>(table[5]) << 8) |
+    const std::uint32_t declared = static_cast<std::uint32_t>(table[4]) | (static_cast<std::uint32_t>(table[5]) << 8) |
                                    (static_cast<std::uint32_t>(table[6]) << 16) |
                                    (static_cast<std::uint32_t>(table[7]) << 24);
     const unsigned char* data = table + HeaderSize;

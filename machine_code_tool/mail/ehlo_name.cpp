@@ -106,8 +106,7 @@ std::string ChooseEhloName(const std::string& fullyQualifiedName, const Poco::Ne
     return IsUsableEhloDomain(fullyQualifiedName) ? fullyQualifiedName : AddressLiteral(localAddress);
 }
 
-HostNameQuestion::HostNameQuestion(const RelayHostName& read)
-    : m_read(read)
+HostNameQuestion::HostNameQuestion(const RelayHostName& read) : m_read(read)
 {
     if (m_read)
         return;

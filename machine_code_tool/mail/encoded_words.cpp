@@ -28,12 +28,21 @@ void AppendQ(unsigned char c, std::string& out)
 {
     static const char kHex[] = "0123456789ABCDEF";
     switch (c) {
-    case ' ':
-        out += '_';
-        return;
-    case '=': case '?': case '_': case '(': case ')': case '[': case ']': case '<': case '>':
-    case ',': case ';': case ':': case '.': case '@':
-        break;
+    case ' ': out += '_'; return;
+    case '=':
+    case '?':
+    case '_':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case ',':
+    case ';':
+    case ':':
+    case '.':
+    case '@': break;
     default:
         if (c > 0x20 && c < 0x7F) {
             out += static_cast<char>(c);

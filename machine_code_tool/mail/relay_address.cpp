@@ -58,8 +58,7 @@ std::vector<std::string> LookUpWithSystemResolver(const std::string& host)
     for (const addrinfo* entry = list.first; entry; entry = entry->ai_next) {
         if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6)
             continue;
-        const Poco::Net::SocketAddress found(entry->ai_addr,
-                                             static_cast<poco_socklen_t>(entry->ai_addrlen));
+        const Poco::Net::SocketAddress found(entry->ai_addr, static_cast<poco_socklen_t>(entry->ai_addrlen));
         const std::string address = found.host().toString();
         if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
             addresses.push_back(address);
@@ -67,8 +66,8 @@ std::vector<std::string> LookUpWithSystemResolver(const std::string& host)
     return addresses;
 }
 
-RelayAddresses ResolveWithinBound(const std::string& host, unsigned short port,
-                                  SessionClock::time_point deadline, const RelayLookUp& lookUp)
+RelayAddresses ResolveWithinBound(const std::string& host, unsigned short port, SessionClock::time_point deadline,
+                                  const RelayLookUp& lookUp)
 {
     InitializeNetworkOnce();
     Poco::Net::IPAddress literal;

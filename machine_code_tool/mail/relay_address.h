@@ -24,5 +24,5 @@ std::vector<std::string> LookUpWithSystemResolver(const std::string& host);
 // answer is dropped. Throws Poco::TimeoutException at the deadline,
 // Poco::Net::HostNotFoundException for a name without addresses, Poco::Exception for an answer
 // that is no IP address, and what `lookUp` throws.
-RelayAddresses ResolveWithinBound(const std::string& host, unsigned short port,
-                                  SessionClock::time_point deadline, const RelayLookUp& lookUp);
+RelayAddresses ResolveWithinBound(const std::string& host, unsigned short port, SessionClock::time_point deadline,
+                                  const RelayLookUp& lookUp);

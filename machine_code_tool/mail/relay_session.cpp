@@ -105,11 +105,10 @@ std::string Path(const std::string& address)
 
 }  // namespace
 
-RelaySession::RelaySession(const Poco::Net::StreamSocket& connected,
-                           SessionClock::time_point deadline, SessionRecorder* recorder)
+RelaySession::RelaySession(const Poco::Net::StreamSocket& connected, SessionClock::time_point deadline,
+                           SessionRecorder* recorder)
     : m_connection(connected, deadline), m_recorder(recorder)
-{
-}
+{}
 
 void RelaySession::ReadGreeting()
 {

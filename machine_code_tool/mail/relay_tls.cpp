@@ -155,7 +155,8 @@ std::string BytesOf(const ASN1_STRING* string)
 std::vector<std::string> AlternativeNamesOf(const X509* certificate)
 {
     std::vector<std::string> names;
-    auto* const all = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    auto* const all =
+        static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
     if (!all)
         return names;
     for (int i = 0; i < sk_GENERAL_NAME_num(all); ++i) {
@@ -165,7 +166,8 @@ std::vector<std::string> AlternativeNamesOf(const X509* certificate)
         } else if (name->type == GEN_IPADD) {
             const std::string bytes = BytesOf(name->d.iPAddress);
             try {
-                names.push_back("IP:" + Poco::Net::IPAddress(bytes.data(), static_cast<poco_socklen_t>(bytes.size())).toString());
+                names.push_back(
+                    "IP:" + Poco::Net::IPAddress(bytes.data(), static_cast<poco_socklen_t>(bytes.size())).toString());
             } catch (const Poco::Exception&) {
                 names.push_back("IP:(" + std::to_string(bytes.size()) + " bytes)");
             }
@@ -187,14 +189,12 @@ void RecordRefusal(X509_STORE_CTX* store, Verification& verification, const std:
     verification.refusal = reason;
     X509* const certificate = X509_STORE_CTX_get_current_cert(store);
     if (certificate)
-        verification.refusal += " (certificate at depth " +
-                                std::to_string(X509_STORE_CTX_get_error_depth(store)) + ": " +
-                                SubjectOf(certificate) + ")";
+        verification.refusal += " (certificate at depth " + std::to_string(X509_STORE_CTX_get_error_depth(store)) +
+                                ": " + SubjectOf(certificate) + ")";
 }
 
 // Fails the chain with `error` (which OpenSSL turns into the alert it sends) at `depth`.
-int Refuse(X509_STORE_CTX* store, Verification& verification, int error, int depth,
-           const std::string& reason)
+int Refuse(X509_STORE_CTX* store, Verification& verification, int error, int depth, const std::string& reason)
 {
     X509_STORE_CTX_set_error(store, error);
     X509_STORE_CTX_set_error_depth(store, depth);
@@ -351,8 +351,7 @@ RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caC
         AddCertificateAuthorities(context, caCertificates);
 
     X509_VERIFY_PARAM* const checks = SSL_CTX_get0_param(context);
-    X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |
-                                                X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     if (isAddress)
         Require(X509_VERIFY_PARAM_set1_ip_asc(checks, name.c_str()), "the relay's address");
     else
@@ -369,8 +368,8 @@ RelayTlsContext::RelayTlsContext(const std::string& host, const std::string& caC
 
 std::string RelayTlsContext::CertificateRefusal() const
 {
-    const auto* verification = static_cast<const Verification*>(
-        SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
+    const auto* verification =
+        static_cast<const Verification*>(SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
     return verification ? verification->refusal : std::string();
 }
 
@@ -378,8 +377,8 @@ bool RelayTlsContext::VerifiedCertificate(RelayCertificate& certificate) const
 {
     if (!m_verify)
         return false;
-    const auto* verification = static_cast<const Verification*>(
-        SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
+    const auto* verification =
+        static_cast<const Verification*>(SSL_CTX_get_ex_data(m_context->sslContext(), VerificationIndex()));
     if (!verification || !verification->certificate)
         return false;
     certificate = DescribeRelayCertificate(verification->certificate);

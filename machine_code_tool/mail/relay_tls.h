@@ -14,7 +14,7 @@
 // in RFC 2253 form, with control and non-ASCII bytes escaped by OpenSSL; the alternative names as
 // their bytes), chosen by the relay: escape it before showing it.
 struct RelayCertificate {
-    std::string subject;             // "CN=relay.example.com,O=Example"
+    std::string subject;  // "CN=relay.example.com,O=Example"
     std::string issuer;
     std::vector<std::string> names;  // the subject alternative names: "DNS:relay.example.com", "IP:192.0.2.25"
     std::string validFrom;           // "2025-05-01 12:00:00 UTC"

@@ -89,8 +89,7 @@ int RunSession(const RelaySettings& relay, std::chrono::milliseconds bound, cons
         const bool isAddress = Poco::Net::IPAddress::tryParse(relay.host, literal);
         if (!isAddress)
             recorder.Note("looking up " + relay.host);
-        const RelayAddresses addresses =
-            ResolveWithinBound(relay.host, relay.port, deadline, relay.lookUp);
+        const RelayAddresses addresses = ResolveWithinBound(relay.host, relay.port, deadline, relay.lookUp);
         if (recorder.IsObserved()) {
             std::string found;
             for (const Poco::Net::SocketAddress& address : addresses)
@@ -149,12 +148,8 @@ void NotePasswordSource(const SmtpPassword& password, const RelaySettings& relay
     const std::string variable = settings::SmtpPasswordVariable;
     const std::string store = DescribeCredentialLocation(CredentialKeyFor(relay));
     switch (password.Source()) {
-    case PasswordSource::Environment:
-        recorder.Note("from the environment variable " + variable);
-        return;
-    case PasswordSource::CredentialStore:
-        recorder.Note("from " + store);
-        return;
+    case PasswordSource::Environment: recorder.Note("from the environment variable " + variable); return;
+    case PasswordSource::CredentialStore: recorder.Note("from " + store); return;
     case PasswordSource::None: {
         std::string why = "the system's credential store does not answer";
         if (password.StoreAnswered())
@@ -203,8 +198,8 @@ int Send(const RelaySettings& relay, const std::u16string& requestText, const st
             return kFailure;
         recorder.Begin(SessionStep::Message);
         Poco::Net::MailMessage message;
-        FillRequestMessage(message, relay.licensingMailbox, relay.requestMailbox, requestText,
-                           resellerName, replyAddress);
+        FillRequestMessage(message, relay.licensingMailbox, relay.requestMailbox, requestText, resellerName,
+                           replyAddress);
         return RunSession(relay, relay.sendBound - password.TimeToReachStore(), password.Bytes(), &message, recorder);
     } catch (...) {
         recorder.Fail(std::current_exception());
@@ -214,15 +209,15 @@ int Send(const RelaySettings& relay, const std::u16string& requestText, const st
 
 }  // namespace
 
-int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
-                    const std::u16string& resellerName, const std::string& replyAddress)
+int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText, const std::u16string& resellerName,
+                    const std::string& replyAddress)
 {
     SessionRecorder unobserved(nullptr);
     return Send(relay, requestText, resellerName, replyAddress, unobserved);
 }
 
-int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
-                    const std::u16string& resellerName, const std::string& replyAddress, SessionReport& report)
+int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText, const std::u16string& resellerName,
+                    const std::string& replyAddress, SessionReport& report)
 {
     SessionRecorder recorder(&report);
     return Send(relay, requestText, resellerName, replyAddress, recorder);
@@ -244,8 +239,7 @@ int SendRequestMail(const std::u16string& requestText, const std::u16string& res
                     const std::string& replyAddress)
 {
     try {
-        return SendRequestMail(GetConfiguredRelaySettings(), requestText, resellerName,
-                               replyAddress);
+        return SendRequestMail(GetConfiguredRelaySettings(), requestText, resellerName, replyAddress);
     } catch (...) {
         return kFailure;
     }

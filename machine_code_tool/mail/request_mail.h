@@ -45,9 +45,9 @@ int ProbeMailServer(SessionReport& report);
 // message; what QUIT meets after that changes nothing.
 // SendRequestMail also returns -1, before any network activity, for a reply address that holds a
 // control byte (below 0x20, or 0x7F) or is longer than 254 bytes.
-int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
-                    const std::u16string& resellerName, const std::string& replyAddress);
+int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText, const std::u16string& resellerName,
+                    const std::string& replyAddress);
 int ProbeMailServer(const RelaySettings& relay);
-int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText,
-                    const std::u16string& resellerName, const std::string& replyAddress, SessionReport& report);
+int SendRequestMail(const RelaySettings& relay, const std::u16string& requestText, const std::u16string& resellerName,
+                    const std::string& replyAddress, SessionReport& report);
 int ProbeMailServer(const RelaySettings& relay, SessionReport& report);

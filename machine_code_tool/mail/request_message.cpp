@@ -29,8 +29,8 @@ bool IsPlainDomain(const std::string& text)
     if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != std::string::npos)
         return false;
     for (char c : text) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '-' || c == '.';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
         if (!allowed)
             return false;
     }
@@ -107,8 +107,8 @@ std::string NewMessageId(const std::string& mailbox)
         unique += kHex[value >> 4];
         unique += kHex[value & 0x0F];
     }
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     const std::string::size_type at = mailbox.rfind('@');
     std::string domain = at == std::string::npos ? std::string() : mailbox.substr(at + 1);
     if (!IsPlainDomain(domain))
@@ -116,15 +116,14 @@ std::string NewMessageId(const std::string& mailbox)
     return "<" + std::to_string(now.count()) + "." + unique + "@" + domain + ">";
 }
 
-void FillRequestMessage(Poco::Net::MailMessage& message, const std::string& sender,
-                        const std::string& recipient, const std::u16string& requestText,
-                        const std::u16string& resellerName, const std::string& replyAddress)
+void FillRequestMessage(Poco::Net::MailMessage& message, const std::string& sender, const std::string& recipient,
+                        const std::u16string& requestText, const std::u16string& resellerName,
+                        const std::string& replyAddress)
 {
     const std::string subject = BuildRequestSubject(resellerName, replyAddress);
     message.set("Message-ID", NewMessageId(sender));
     message.setSender(sender);
-    message.addRecipient(
-        Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, recipient));
+    message.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, recipient));
     message.setSubject(subject);
     message.add("Reply-to", replyAddress);
     message.set("MIME-Version", "1.0");

@@ -37,12 +37,11 @@ bool HoldsOverlongLine(const std::string& text);
 // (ASCII letters, digits, hyphens, dots); otherwise "machine-code-tool.invalid".
 std::string NewMessageId(const std::string& mailbox);
 
-// Sets on `message`, in this order: a new Message-ID (NewMessageId of the sender), the sender, the one recipient, the subject, the "Reply-to"
-// header (the reply address byte for byte), "MIME-Version: 1.0", the content type
-// "text/plain; charset=UTF-8" and the content: the request text in UTF-8 (a malformed UTF-16 unit
-// becomes U+FFFD) with CRLF line ends, sent as 8bit, or as base64 when a line of it would be
-// longer than SMTP allows (HoldsOverlongLine). `message` is expected fresh from the MailMessage
-// constructor, which gave it its Date header.
-void FillRequestMessage(Poco::Net::MailMessage& message, const std::string& sender,
-                        const std::string& recipient, const std::u16string& requestText,
-                        const std::u16string& resellerName, const std::string& replyAddress);
+// Sets on `message`, in this order: a new Message-ID (NewMessageId of the sender), the sender, the one recipient, the
+// subject, the "Reply-to" header (the reply address byte for byte), "MIME-Version: 1.0", the content type "text/plain;
+// charset=UTF-8" and the content: the request text in UTF-8 (a malformed UTF-16 unit becomes U+FFFD) with CRLF line
+// ends, sent as 8bit, or as base64 when a line of it would be longer than SMTP allows (HoldsOverlongLine). `message` is
+// expected fresh from the MailMessage constructor, which gave it its Date header.
+void FillRequestMessage(Poco::Net::MailMessage& message, const std::string& sender, const std::string& recipient,
+                        const std::u16string& requestText, const std::u16string& resellerName,
+                        const std::string& replyAddress);

@@ -15,16 +15,11 @@ struct StepNames {
 };
 
 constexpr StepNames kStepNames[] = {
-    {SessionStep::Password, "password lookup", "password"},
-    {SessionStep::LookUp, "name lookup", "lookup"},
-    {SessionStep::Connect, "connection", "connect"},
-    {SessionStep::Tls, "TLS handshake", "TLS"},
-    {SessionStep::Greeting, "greeting", "greeting"},
-    {SessionStep::Ehlo, "EHLO", "EHLO"},
-    {SessionStep::StartTls, "STARTTLS", "STARTTLS"},
-    {SessionStep::Login, "login", "login"},
-    {SessionStep::Message, "message", "message"},
-    {SessionStep::Quit, "QUIT", "QUIT"},
+    {SessionStep::Password, "password lookup", "password"}, {SessionStep::LookUp, "name lookup", "lookup"},
+    {SessionStep::Connect, "connection", "connect"},        {SessionStep::Tls, "TLS handshake", "TLS"},
+    {SessionStep::Greeting, "greeting", "greeting"},        {SessionStep::Ehlo, "EHLO", "EHLO"},
+    {SessionStep::StartTls, "STARTTLS", "STARTTLS"},        {SessionStep::Login, "login", "login"},
+    {SessionStep::Message, "message", "message"},           {SessionStep::Quit, "QUIT", "QUIT"},
 };
 
 const StepNames* NamesOf(SessionStep step)
@@ -43,17 +38,15 @@ SessionFailure KindOfFailure(SessionStep step, const Poco::Exception& failure)
         return SessionFailure::TimedOut;
     switch (step) {
     case SessionStep::LookUp:
-    case SessionStep::Connect:
-        return SessionFailure::Connection;
+    case SessionStep::Connect: return SessionFailure::Connection;
     case SessionStep::Tls:
-    case SessionStep::StartTls:
-        return SessionFailure::Tls;
-    default:
-        break;
+    case SessionStep::StartTls: return SessionFailure::Tls;
+    default: break;
     }
     // A connection lost midway (reset, closed, no more bytes taken); SMTPException, a relay that
     // breaks the protocol, is a NetException too.
-    if (dynamic_cast<const Poco::Net::NetException*>(&failure) && !dynamic_cast<const Poco::Net::SMTPException*>(&failure))
+    if (dynamic_cast<const Poco::Net::NetException*>(&failure) &&
+        !dynamic_cast<const Poco::Net::SMTPException*>(&failure))
         return SessionFailure::Connection;
     return SessionFailure::Other;
 }
@@ -133,7 +126,8 @@ void SessionRecorder::Fail(const std::exception_ptr& failure)
         outcome.failure = KindOfFailure(m_step, e);
         // The generic kinds say nothing that their text does not; the others name the failure
         // ("Timeout", "Host not found", "Certificate validation error").
-        const bool generic = typeid(e) == typeid(Poco::Net::SMTPException) || typeid(e) == typeid(Poco::Net::NetException);
+        const bool generic =
+            typeid(e) == typeid(Poco::Net::SMTPException) || typeid(e) == typeid(Poco::Net::NetException);
         outcome.reason = generic && !e.message().empty() ? e.message() : e.displayText();
     } catch (const std::exception& e) {
         outcome.failure = SessionFailure::Other;

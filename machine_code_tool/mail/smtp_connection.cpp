@@ -36,8 +36,7 @@ Poco::Timespan ToTimespan(std::chrono::microseconds span)
 
 Poco::Timespan Until(SessionClock::time_point deadline)
 {
-    return ToTimespan(
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - SessionClock::now()));
+    return ToTimespan(std::chrono::duration_cast<std::chrono::microseconds>(deadline - SessionClock::now()));
 }
 
 void NoteIn(SessionRecorder* recorder, const std::string& text)
@@ -48,8 +47,8 @@ void NoteIn(SessionRecorder* recorder, const std::string& text)
 
 }  // namespace
 
-Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
-                                       SessionClock::time_point deadline, SessionRecorder* recorder)
+Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses, SessionClock::time_point deadline,
+                                       SessionRecorder* recorder)
 {
     if (addresses.empty())
         throw Poco::Net::HostNotFoundException("no address to connect to");
@@ -84,8 +83,7 @@ Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
         if (pending.empty())
             throw Poco::Net::NetException(lastError);
 
-        const SessionClock::time_point wakeUp =
-            next < addresses.size() && nextStart < deadline ? nextStart : deadline;
+        const SessionClock::time_point wakeUp = next < addresses.size() && nextStart < deadline ? nextStart : deadline;
         Poco::Net::Socket::SocketList readable;
         Poco::Net::Socket::SocketList writable;
         for (const Attempt& attempt : pending)
@@ -111,8 +109,8 @@ Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
                                    connected.address().toString());
                 return connected;
             }
-            lastError = "connect to " + attempt->address.toString() + " failed: " +
-                        Poco::Error::getMessage(error) + " (error " + std::to_string(error) + ")";
+            lastError = "connect to " + attempt->address.toString() + " failed: " + Poco::Error::getMessage(error) +
+                        " (error " + std::to_string(error) + ")";
             NoteIn(recorder, lastError);
             attempt = pending.erase(attempt);
             // A failed attempt makes room for the next address at once.
@@ -121,11 +119,9 @@ Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
     }
 }
 
-SmtpConnection::SmtpConnection(const Poco::Net::StreamSocket& connected,
-                               SessionClock::time_point deadline)
+SmtpConnection::SmtpConnection(const Poco::Net::StreamSocket& connected, SessionClock::time_point deadline)
     : m_socket(connected), m_deadline(deadline)
-{
-}
+{}
 
 SmtpConnection::~SmtpConnection()
 {
@@ -222,8 +218,7 @@ bool SmtpConnection::HasUnreadInput()
         // Over TLS, what poll sees may be records without data: only reading tells. A byte of
         // data that turns up is held for the next Receive. The deadline ends a peer that keeps
         // sending such records.
-        while (m_socket.available() == 0 &&
-               m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ) &&
+        while (m_socket.available() == 0 && m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ) &&
                SessionClock::now() < m_deadline) {
             ClearTlsErrors();
             const int n = m_socket.receiveBytes(&m_heldByte, 1);

@@ -16,8 +16,8 @@
 // the others are closed. Every attempt ends by `deadline`. Throws Poco::TimeoutException at the
 // deadline and Poco::Exception when every address has failed. Each attempt, each failure and the
 // connection made are noted in `recorder` when there is one.
-Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses,
-                                       SessionClock::time_point deadline, SessionRecorder* recorder = nullptr);
+Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses, SessionClock::time_point deadline,
+                                       SessionRecorder* recorder = nullptr);
 
 // A connected socket and the instant by which every wait on it ends. It starts plain; StartTls
 // turns it into a TLS connection, after which every byte goes through TLS.

@@ -51,8 +51,7 @@ std::vector<std::string> Words(const std::string& text)
 
 SmtpRefusal::SmtpRefusal(const std::string& refused, const SmtpReply& reply)
     : Poco::Net::SMTPException(refused, Joined(reply), reply.code), m_refused(refused), m_reply(reply)
-{
-}
+{}
 
 std::size_t SmtpReplyParser::Take(const char* bytes, std::size_t size)
 {

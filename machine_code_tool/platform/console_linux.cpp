@@ -191,7 +191,8 @@ SecretLine ReadSecretLine(bool fromTerminal, const std::string& prompt, char* bu
     }
     g_terminalBefore = before;
     g_quietTerminal = terminal;
-    struct sigaction quiet {}, previous[4] {};
+    struct sigaction quiet {
+    }, previous[4]{};
     quiet.sa_handler = RestoreTerminalAndDie;
     sigemptyset(&quiet.sa_mask);
     for (std::size_t i = 0; i < 4; ++i)

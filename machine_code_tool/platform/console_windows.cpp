@@ -169,7 +169,8 @@ SecretLine ReadLineFromConsole(const std::string& prompt, char* buffer, std::siz
     g_quietConsole = console;
     g_consoleModeBefore = before;
     SetConsoleCtrlHandler(RestoreConsoleMode, TRUE);
-    SetConsoleMode(console, (before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    SetConsoleMode(console,
+                   (before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
     // UTF-16 as typed; a line is at most `capacity` code units (each at least one byte of UTF-8).
     std::vector<wchar_t> typed(capacity + 2);
     const WipeOnExit wipe(typed.data(), typed.size() * sizeof(wchar_t));
@@ -270,8 +271,7 @@ void CopyTextInClipboardSession(const std::u16string& text)
 }
 
 void EndClipboardSession()
-{
-}
+{}
 
 bool ReadStandardInput(std::string& bytes, std::size_t limit)
 {

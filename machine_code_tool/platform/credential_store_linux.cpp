@@ -39,7 +39,14 @@ const SecretSchema kRelayPasswordSchema = {
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
     // libsecret's reserved members, zero as in its own schemas.
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 bool IsSet(const char* value)
@@ -131,9 +138,9 @@ bool SecretServiceAnswers(GDBusConnection* bus, Clock::time_point deadline)
     if (timeout == 0)
         return false;
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, kSecretServiceName, kSecretServicePath, "org.freedesktop.DBus.Peer",
-                                                  "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, timeout, nullptr,
-                                                  &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kSecretServiceName, kSecretServicePath, "org.freedesktop.DBus.Peer", "Ping",
+                                    nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, timeout, nullptr, &error);
     if (reply)
         g_variant_unref(reply);
     if (error)
@@ -235,9 +242,8 @@ bool StorePassword(const CredentialKey& key, const char* utf8, std::size_t size,
     const std::unique_ptr<SecretValue, SecretValueUnref> value(
         secret_value_new(utf8, static_cast<gssize>(size), "text/plain"));
     const std::string label = "Machine Code Tool relay password (" + key.user + " on " + key.host + ")";
-    const gboolean stored = secret_password_storev_binary_sync(&kRelayPasswordSchema, table.get(),
-                                                               SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
-                                                               nullptr, &error);
+    const gboolean stored = secret_password_storev_binary_sync(
+        &kRelayPasswordSchema, table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &error);
     if (!stored) {
         reason = TakeError(error, "the keyring did not store it (locked, or its prompt was dismissed)");
         return false;

@@ -70,7 +70,8 @@ namespace {
 // entry passes the focus to its entry.
 GtkWidget* FocusWidget(GtkWidget* field)
 {
-    if (GTK_IS_SCROLLED_WINDOW(field) || (GTK_IS_COMBO_BOX(field) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(field)))) {
+    if (GTK_IS_SCROLLED_WINDOW(field) ||
+        (GTK_IS_COMBO_BOX(field) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(field)))) {
         if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(field)))
             return child;
     }

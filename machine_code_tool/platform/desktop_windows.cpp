@@ -8,8 +8,7 @@
 #include <oleacc.h>
 
 void PrepareDesktop()
-{
-}
+{}
 
 void CopyTextToClipboard(const std::u16string& text)
 {
@@ -51,7 +50,7 @@ void SetFieldName(void* field, const std::u16string& name)
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                 reinterpret_cast<void**>(&services))))
         return;
-    services->SetHwndPropStr(static_cast<HWND>(field), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                             PROPID_ACC_NAME, reinterpret_cast<LPCWSTR>(name.c_str()));
+    services->SetHwndPropStr(static_cast<HWND>(field), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME,
+                             reinterpret_cast<LPCWSTR>(name.c_str()));
     services->Release();
 }

@@ -114,7 +114,8 @@ std::string DescriptionOf(const IP_ADAPTER_INFO& adapter)
     if (units <= 0)
         return std::string();
     char utf8[sizeof wide * 2];
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, static_cast<int>(sizeof utf8), nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, static_cast<int>(sizeof utf8), nullptr, nullptr);
     return bytes > 0 ? std::string(utf8, static_cast<std::size_t>(bytes)) : std::string();
 }
 

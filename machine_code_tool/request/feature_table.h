@@ -10,9 +10,9 @@
 #include "text/text_catalogue.h"
 
 struct Feature {
-    int id;                                      // identifier of the feature's checkbox
-    wxString (TextCatalogue::*label)() const;    // the feature's name in a catalogue's language
-    bool onByDefault;                            // state after the default selection
+    int id;                                    // identifier of the feature's checkbox
+    wxString (TextCatalogue::*label)() const;  // the feature's name in a catalogue's language
+    bool onByDefault;                          // state after the default selection
 };
 
 constexpr std::size_t kFeatureCount = 33;

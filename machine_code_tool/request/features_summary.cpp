@@ -2,8 +2,8 @@
 
 #include "request/count_field.h"
 
-wxString BuildFeaturesSummary(const std::vector<wxString>& checkedLabels,
-                              const std::vector<FeatureCount>& counts, const wxString& unit)
+wxString BuildFeaturesSummary(const std::vector<wxString>& checkedLabels, const std::vector<FeatureCount>& counts,
+                              const wxString& unit)
 {
     wxString summary;
     for (const wxString& label : checkedLabels)

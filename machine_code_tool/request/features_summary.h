@@ -13,5 +13,5 @@ struct FeatureCount {
 
 // The features summary: each checked feature's label followed by ";", then, for each count whose
 // number is 1 or more, its label, the field's text as typed (007 stays 007), the unit and ";".
-wxString BuildFeaturesSummary(const std::vector<wxString>& checkedLabels,
-                              const std::vector<FeatureCount>& counts, const wxString& unit);
+wxString BuildFeaturesSummary(const std::vector<wxString>& checkedLabels, const std::vector<FeatureCount>& counts,
+                              const wxString& unit);

@@ -19,16 +19,11 @@ MissingValue FindMissingValue(const RequestForm& form)
 wxString MissingValueMessage(MissingValue missing, const TextCatalogue& texts)
 {
     switch (missing) {
-    case MissingValue::UserName:
-        return texts.UserRequired();
-    case MissingValue::Reseller:
-        return texts.ResellerRequired();
-    case MissingValue::Version:
-        return texts.VersionRequired();
-    case MissingValue::Features:
-        return texts.FeaturesRequired();
-    case MissingValue::None:
-        break;
+    case MissingValue::UserName: return texts.UserRequired();
+    case MissingValue::Reseller: return texts.ResellerRequired();
+    case MissingValue::Version: return texts.VersionRequired();
+    case MissingValue::Features: return texts.FeaturesRequired();
+    case MissingValue::None: break;
     }
     return wxString();
 }
@@ -69,9 +64,9 @@ const std::vector<CountPiece>& CountLinesBeforeComplexDevices()
 const std::vector<CountPiece>& ComplexDevicePieces()
 {
     static const std::vector<CountPiece> pieces = {
-        {L"夏普【", &RequestForm::sharp},   {L"京瓷【", &RequestForm::kyocera},     {L"东芝【", &RequestForm::toshiba},
-        {L"柯美【", &RequestForm::km},      {L"利盟【", &RequestForm::lexmark},     {L"惠普【", &RequestForm::complexHp},
-        {L"施乐【", &RequestForm::xerox},   {L"理想【", &RequestForm::riso},        {L"震旦【", &RequestForm::aurora},
+        {L"夏普【", &RequestForm::sharp}, {L"京瓷【", &RequestForm::kyocera}, {L"东芝【", &RequestForm::toshiba},
+        {L"柯美【", &RequestForm::km},    {L"利盟【", &RequestForm::lexmark}, {L"惠普【", &RequestForm::complexHp},
+        {L"施乐【", &RequestForm::xerox}, {L"理想【", &RequestForm::riso},    {L"震旦【", &RequestForm::aurora},
     };
     return pieces;
 }
@@ -79,10 +74,8 @@ const std::vector<CountPiece>& ComplexDevicePieces()
 const std::vector<CountPiece>& CountLinesAfterComplexDevices()
 {
     static const std::vector<CountPiece> pieces = {
-        {L"施乐Panel数【", &RequestForm::panels},
-        {L"施乐离线Panel数【", &RequestForm::offlinePanels},
-        {L"刷卡器数量【", &RequestForm::cardReaders},
-        {L"节点服务器数量【", &RequestForm::nodeServers},
+        {L"施乐Panel数【", &RequestForm::panels},       {L"施乐离线Panel数【", &RequestForm::offlinePanels},
+        {L"刷卡器数量【", &RequestForm::cardReaders},   {L"节点服务器数量【", &RequestForm::nodeServers},
         {L"远程节点数量【", &RequestForm::remoteNodes},
     };
     return pieces;

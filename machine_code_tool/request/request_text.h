@@ -9,8 +9,8 @@
 
 // The form's values as the controls return them, untrimmed.
 struct RequestForm {
-    int product = 0;        // 0 or 1: selection of the product radio box
-    int licenceType = 0;    // 0 = "Trial", 1 = "Standard"
+    int product = 0;      // 0 or 1: selection of the product radio box
+    int licenceType = 0;  // 0 = "Trial", 1 = "Standard"
     wxString userName;
     wxString reseller;
     wxString version;
@@ -18,7 +18,7 @@ struct RequestForm {
     wxString liveHp;
     wxString sharp, kyocera, toshiba, km, lexmark, complexHp, xerox, riso, aurora;
     wxString panels, offlinePanels, cardReaders, nodeServers, remoteNodes;
-    wxString features;      // the features summary, in the window's language
+    wxString features;  // the features summary, in the window's language
     wxString machineCode;
 };
 

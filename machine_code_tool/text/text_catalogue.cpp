@@ -98,95 +98,344 @@ TextCatalogue::TextCatalogue(int language)
       m_sendError{L"无法发送", L"Send error"},
       m_mailAddressRequired{L"请输入邮件地址", L"Mail address is required"},
       m_copied{L"已复制到剪贴板", L"Copied"},
-      m_requestSent{L"你的授权申请已发送,如果长时间未收到回复,请联系支持热线:" + SupportPhone(),
-                    L"Your request has been sent, if you do not get reply for a long time, please contact " +
-                        SupportPhone()},
+      m_requestSent{
+          L"你的授权申请已发送,如果长时间未收到回复,请联系支持热线:" + SupportPhone(),
+          L"Your request has been sent, if you do not get reply for a long time, please contact " + SupportPhone()},
       m_title{L"该机器码程序适用于3.0.0及以后版本", L"Machine Code Tool For Tolvarin 3.0.0 and later"}
 {
     wxASSERT_MSG(language == 0 || language == 1, "the language is 0 (Chinese) or 1 (English)");
 }
 
-int TextCatalogue::WindowWidth() const { return m_windowWidth[m_language]; }
-int TextCatalogue::Language() const { return m_language; }
-int TextCatalogue::FontSize() const { return m_fontSize[m_language]; }
-wxString TextCatalogue::FontFace() const { return m_fontFace[m_language]; }
+int TextCatalogue::WindowWidth() const
+{
+    return m_windowWidth[m_language];
+}
+int TextCatalogue::Language() const
+{
+    return m_language;
+}
+int TextCatalogue::FontSize() const
+{
+    return m_fontSize[m_language];
+}
+wxString TextCatalogue::FontFace() const
+{
+    return m_fontFace[m_language];
+}
 
-wxString TextCatalogue::MachineCode() const { return m_machineCode[m_language]; }
-wxString TextCatalogue::AuthorizedProduct() const { return m_authorizedProduct[m_language]; }
-wxString TextCatalogue::AuthorizedUserName() const { return m_authorizedUserName[m_language]; }
-wxString TextCatalogue::ResellerName() const { return m_resellerName[m_language]; }
-wxString TextCatalogue::AuthorizedVersion() const { return m_authorizedVersion[m_language]; }
-wxString TextCatalogue::PurePrinter() const { return m_purePrinter[m_language]; }
-wxString TextCatalogue::ComplexDeviceAuthorizations() const { return m_complexDeviceAuthorizations[m_language]; }
-wxString TextCatalogue::LivePrinters() const { return m_livePrinters[m_language]; }
-wxString TextCatalogue::Hp() const { return m_hp[m_language]; }
-wxString TextCatalogue::ComplexDevices() const { return m_complexDevices[m_language]; }
-wxString TextCatalogue::Sharp() const { return m_sharp[m_language]; }
-wxString TextCatalogue::Kyocera() const { return m_kyocera[m_language]; }
-wxString TextCatalogue::Toshiba() const { return m_toshiba[m_language]; }
-wxString TextCatalogue::Km() const { return m_km[m_language]; }
-wxString TextCatalogue::Lexmark() const { return m_lexmark[m_language]; }
-wxString TextCatalogue::Xerox() const { return m_xerox[m_language]; }
-wxString TextCatalogue::Riso() const { return m_riso[m_language]; }
-wxString TextCatalogue::Aurora() const { return m_aurora[m_language]; }
-wxString TextCatalogue::Panel() const { return m_panel[m_language]; }
-wxString TextCatalogue::Panels() const { return m_panels[m_language]; }
-wxString TextCatalogue::OfflinePanels() const { return m_offlinePanels[m_language]; }
-wxString TextCatalogue::CardReaders() const { return m_cardReaders[m_language]; }
-wxString TextCatalogue::NodeServers() const { return m_nodeServers[m_language]; }
-wxString TextCatalogue::RemoteNodes() const { return m_remoteNodes[m_language]; }
-wxString TextCatalogue::OptionalFeatures() const { return m_optionalFeatures[m_language]; }
-wxString TextCatalogue::ManualReview() const { return m_manualReview[m_language]; }
-wxString TextCatalogue::AutoReview() const { return m_autoReview[m_language]; }
-wxString TextCatalogue::SwipePrint() const { return m_swipePrint[m_language]; }
-wxString TextCatalogue::RoamingPrint() const { return m_roamingPrint[m_language]; }
-wxString TextCatalogue::DirectedOutput() const { return m_directedOutput[m_language]; }
-wxString TextCatalogue::EventNotification() const { return m_eventNotification[m_language]; }
-wxString TextCatalogue::ForceRemark() const { return m_forceRemark[m_language]; }
-wxString TextCatalogue::DestroyManager() const { return m_destroyManager[m_language]; }
-wxString TextCatalogue::SplitReport() const { return m_splitReport[m_language]; }
-wxString TextCatalogue::UniversalPrint() const { return m_universalPrint[m_language]; }
-wxString TextCatalogue::MobilePrint() const { return m_mobilePrint[m_language]; }
-wxString TextCatalogue::LivePrint() const { return m_livePrint[m_language]; }
-wxString TextCatalogue::ScanFaxSnapshots() const { return m_scanFaxSnapshots[m_language]; }
-wxString TextCatalogue::OcrResolve() const { return m_ocrResolve[m_language]; }
-wxString TextCatalogue::QuotaManager() const { return m_quotaManager[m_language]; }
-wxString TextCatalogue::DeviceMonitor() const { return m_deviceMonitor[m_language]; }
-wxString TextCatalogue::HighAvailability() const { return m_highAvailability[m_language]; }
-wxString TextCatalogue::ContentArchive() const { return m_contentArchive[m_language]; }
-wxString TextCatalogue::ContentRetrieve() const { return m_contentRetrieve[m_language]; }
-wxString TextCatalogue::UnifiedDriver() const { return m_unifiedDriver[m_language]; }
-wxString TextCatalogue::QuickScan() const { return m_quickScan[m_language]; }
-wxString TextCatalogue::PushPrint() const { return m_pushPrint[m_language]; }
-wxString TextCatalogue::PaidPrint() const { return m_paidPrint[m_language]; }
-wxString TextCatalogue::CustomizedLogo() const { return m_customizedLogo[m_language]; }
-wxString TextCatalogue::CloudProxy() const { return m_cloudProxy[m_language]; }
-wxString TextCatalogue::PostPaid() const { return m_postPaid[m_language]; }
-wxString TextCatalogue::PrePaid() const { return m_prePaid[m_language]; }
-wxString TextCatalogue::ExternalAudit() const { return m_externalAudit[m_language]; }
-wxString TextCatalogue::BookBinding() const { return m_bookBinding[m_language]; }
-wxString TextCatalogue::InvisibleWatermark() const { return m_invisibleWatermark[m_language]; }
-wxString TextCatalogue::PreventCopyWatermark() const { return m_preventCopyWatermark[m_language]; }
-wxString TextCatalogue::CardWolution() const { return m_cardWolution[m_language]; }
-wxString TextCatalogue::DomesticOsClient() const { return m_domesticOsClient[m_language]; }
-wxString TextCatalogue::SafeCopy() const { return m_safeCopy[m_language]; }
-wxString TextCatalogue::CopySnapshot() const { return m_copySnapshot[m_language]; }
-wxString TextCatalogue::CountUnit() const { return m_countUnit[m_language]; }
-wxString TextCatalogue::AuthorizationType() const { return m_authorizationType[m_language]; }
-wxString TextCatalogue::CopyToClipboard() const { return m_copyToClipboard[m_language]; }
-wxString TextCatalogue::Professional() const { return m_professional[m_language]; }
-wxString TextCatalogue::Trial() const { return m_trial[m_language]; }
-wxString TextCatalogue::Standard() const { return m_standard[m_language]; }
-wxString TextCatalogue::Send() const { return m_send[m_language]; }
-wxString TextCatalogue::ProductTolvarin() const { return m_productTolvarin[m_language]; }
-wxString TextCatalogue::ProductMeskaron() const { return m_productMeskaron[m_language]; }
-wxString TextCatalogue::MailAddressHint() const { return m_mailAddressHint[m_language]; }
-wxString TextCatalogue::UserRequired() const { return m_userRequired[m_language]; }
-wxString TextCatalogue::ResellerRequired() const { return m_resellerRequired[m_language]; }
-wxString TextCatalogue::VersionRequired() const { return m_versionRequired[m_language]; }
-wxString TextCatalogue::FeaturesRequired() const { return m_featuresRequired[m_language]; }
-wxString TextCatalogue::SendError() const { return m_sendError[m_language]; }
-wxString TextCatalogue::MailAddressRequired() const { return m_mailAddressRequired[m_language]; }
-wxString TextCatalogue::Copied() const { return m_copied[m_language]; }
-wxString TextCatalogue::RequestSent() const { return m_requestSent[m_language]; }
-wxString TextCatalogue::Title() const { return m_title[m_language]; }
+wxString TextCatalogue::MachineCode() const
+{
+    return m_machineCode[m_language];
+}
+wxString TextCatalogue::AuthorizedProduct() const
+{
+    return m_authorizedProduct[m_language];
+}
+wxString TextCatalogue::AuthorizedUserName() const
+{
+    return m_authorizedUserName[m_language];
+}
+wxString TextCatalogue::ResellerName() const
+{
+    return m_resellerName[m_language];
+}
+wxString TextCatalogue::AuthorizedVersion() const
+{
+    return m_authorizedVersion[m_language];
+}
+wxString TextCatalogue::PurePrinter() const
+{
+    return m_purePrinter[m_language];
+}
+wxString TextCatalogue::ComplexDeviceAuthorizations() const
+{
+    return m_complexDeviceAuthorizations[m_language];
+}
+wxString TextCatalogue::LivePrinters() const
+{
+    return m_livePrinters[m_language];
+}
+wxString TextCatalogue::Hp() const
+{
+    return m_hp[m_language];
+}
+wxString TextCatalogue::ComplexDevices() const
+{
+    return m_complexDevices[m_language];
+}
+wxString TextCatalogue::Sharp() const
+{
+    return m_sharp[m_language];
+}
+wxString TextCatalogue::Kyocera() const
+{
+    return m_kyocera[m_language];
+}
+wxString TextCatalogue::Toshiba() const
+{
+    return m_toshiba[m_language];
+}
+wxString TextCatalogue::Km() const
+{
+    return m_km[m_language];
+}
+wxString TextCatalogue::Lexmark() const
+{
+    return m_lexmark[m_language];
+}
+wxString TextCatalogue::Xerox() const
+{
+    return m_xerox[m_language];
+}
+wxString TextCatalogue::Riso() const
+{
+    return m_riso[m_language];
+}
+wxString TextCatalogue::Aurora() const
+{
+    return m_aurora[m_language];
+}
+wxString TextCatalogue::Panel() const
+{
+    return m_panel[m_language];
+}
+wxString TextCatalogue::Panels() const
+{
+    return m_panels[m_language];
+}
+wxString TextCatalogue::OfflinePanels() const
+{
+    return m_offlinePanels[m_language];
+}
+wxString TextCatalogue::CardReaders() const
+{
+    return m_cardReaders[m_language];
+}
+wxString TextCatalogue::NodeServers() const
+{
+    return m_nodeServers[m_language];
+}
+wxString TextCatalogue::RemoteNodes() const
+{
+    return m_remoteNodes[m_language];
+}
+wxString TextCatalogue::OptionalFeatures() const
+{
+    return m_optionalFeatures[m_language];
+}
+wxString TextCatalogue::ManualReview() const
+{
+    return m_manualReview[m_language];
+}
+wxString TextCatalogue::AutoReview() const
+{
+    return m_autoReview[m_language];
+}
+wxString TextCatalogue::SwipePrint() const
+{
+    return m_swipePrint[m_language];
+}
+wxString TextCatalogue::RoamingPrint() const
+{
+    return m_roamingPrint[m_language];
+}
+wxString TextCatalogue::DirectedOutput() const
+{
+    return m_directedOutput[m_language];
+}
+wxString TextCatalogue::EventNotification() const
+{
+    return m_eventNotification[m_language];
+}
+wxString TextCatalogue::ForceRemark() const
+{
+    return m_forceRemark[m_language];
+}
+wxString TextCatalogue::DestroyManager() const
+{
+    return m_destroyManager[m_language];
+}
+wxString TextCatalogue::SplitReport() const
+{
+    return m_splitReport[m_language];
+}
+wxString TextCatalogue::UniversalPrint() const
+{
+    return m_universalPrint[m_language];
+}
+wxString TextCatalogue::MobilePrint() const
+{
+    return m_mobilePrint[m_language];
+}
+wxString TextCatalogue::LivePrint() const
+{
+    return m_livePrint[m_language];
+}
+wxString TextCatalogue::ScanFaxSnapshots() const
+{
+    return m_scanFaxSnapshots[m_language];
+}
+wxString TextCatalogue::OcrResolve() const
+{
+    return m_ocrResolve[m_language];
+}
+wxString TextCatalogue::QuotaManager() const
+{
+    return m_quotaManager[m_language];
+}
+wxString TextCatalogue::DeviceMonitor() const
+{
+    return m_deviceMonitor[m_language];
+}
+wxString TextCatalogue::HighAvailability() const
+{
+    return m_highAvailability[m_language];
+}
+wxString TextCatalogue::ContentArchive() const
+{
+    return m_contentArchive[m_language];
+}
+wxString TextCatalogue::ContentRetrieve() const
+{
+    return m_contentRetrieve[m_language];
+}
+wxString TextCatalogue::UnifiedDriver() const
+{
+    return m_unifiedDriver[m_language];
+}
+wxString TextCatalogue::QuickScan() const
+{
+    return m_quickScan[m_language];
+}
+wxString TextCatalogue::PushPrint() const
+{
+    return m_pushPrint[m_language];
+}
+wxString TextCatalogue::PaidPrint() const
+{
+    return m_paidPrint[m_language];
+}
+wxString TextCatalogue::CustomizedLogo() const
+{
+    return m_customizedLogo[m_language];
+}
+wxString TextCatalogue::CloudProxy() const
+{
+    return m_cloudProxy[m_language];
+}
+wxString TextCatalogue::PostPaid() const
+{
+    return m_postPaid[m_language];
+}
+wxString TextCatalogue::PrePaid() const
+{
+    return m_prePaid[m_language];
+}
+wxString TextCatalogue::ExternalAudit() const
+{
+    return m_externalAudit[m_language];
+}
+wxString TextCatalogue::BookBinding() const
+{
+    return m_bookBinding[m_language];
+}
+wxString TextCatalogue::InvisibleWatermark() const
+{
+    return m_invisibleWatermark[m_language];
+}
+wxString TextCatalogue::PreventCopyWatermark() const
+{
+    return m_preventCopyWatermark[m_language];
+}
+wxString TextCatalogue::CardWolution() const
+{
+    return m_cardWolution[m_language];
+}
+wxString TextCatalogue::DomesticOsClient() const
+{
+    return m_domesticOsClient[m_language];
+}
+wxString TextCatalogue::SafeCopy() const
+{
+    return m_safeCopy[m_language];
+}
+wxString TextCatalogue::CopySnapshot() const
+{
+    return m_copySnapshot[m_language];
+}
+wxString TextCatalogue::CountUnit() const
+{
+    return m_countUnit[m_language];
+}
+wxString TextCatalogue::AuthorizationType() const
+{
+    return m_authorizationType[m_language];
+}
+wxString TextCatalogue::CopyToClipboard() const
+{
+    return m_copyToClipboard[m_language];
+}
+wxString TextCatalogue::Professional() const
+{
+    return m_professional[m_language];
+}
+wxString TextCatalogue::Trial() const
+{
+    return m_trial[m_language];
+}
+wxString TextCatalogue::Standard() const
+{
+    return m_standard[m_language];
+}
+wxString TextCatalogue::Send() const
+{
+    return m_send[m_language];
+}
+wxString TextCatalogue::ProductTolvarin() const
+{
+    return m_productTolvarin[m_language];
+}
+wxString TextCatalogue::ProductMeskaron() const
+{
+    return m_productMeskaron[m_language];
+}
+wxString TextCatalogue::MailAddressHint() const
+{
+    return m_mailAddressHint[m_language];
+}
+wxString TextCatalogue::UserRequired() const
+{
+    return m_userRequired[m_language];
+}
+wxString TextCatalogue::ResellerRequired() const
+{
+    return m_resellerRequired[m_language];
+}
+wxString TextCatalogue::VersionRequired() const
+{
+    return m_versionRequired[m_language];
+}
+wxString TextCatalogue::FeaturesRequired() const
+{
+    return m_featuresRequired[m_language];
+}
+wxString TextCatalogue::SendError() const
+{
+    return m_sendError[m_language];
+}
+wxString TextCatalogue::MailAddressRequired() const
+{
+    return m_mailAddressRequired[m_language];
+}
+wxString TextCatalogue::Copied() const
+{
+    return m_copied[m_language];
+}
+wxString TextCatalogue::RequestSent() const
+{
+    return m_requestSent[m_language];
+}
+wxString TextCatalogue::Title() const
+{
+    return m_title[m_language];
+}

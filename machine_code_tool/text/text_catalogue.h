@@ -5,8 +5,7 @@
 
 #include <wx/string.h>
 
-class TextCatalogue
-{
+class TextCatalogue {
 public:
     // language: 0 = Simplified Chinese, 1 = English; no other value is ever passed.
     explicit TextCatalogue(int language);

@@ -51,7 +51,8 @@ std::string ProgramPath(const fs::path& path)
     return (prefix != nullptr ? std::string(prefix) : std::string()) + path.string();
 }
 
-ProgramRun RunMachineCode(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
+ProgramRun RunMachineCode(const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment = {})
 {
     std::vector<std::string> command = g_programCommand;
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -85,8 +86,8 @@ private:
     fs::path m_path;
 };
 
-const std::vector<std::string> kValidForm = {"--licensee", "Example Co", "--reseller", "Example Reseller",
-                                             "--product-version", "V3.0.0", "--sharp", "2"};
+const std::vector<std::string> kValidForm = {"--licensee",        "Example Co", "--reseller", "Example Reseller",
+                                             "--product-version", "V3.0.0",     "--sharp",    "2"};
 
 std::vector<std::string> Request(std::vector<std::string> extra, const std::string& language = "en")
 {
@@ -134,9 +135,10 @@ TEST(Explain, ACodeIsTakenApartIntoItsFields)
 {
     const ProgramRun run = RunMachineCode({"explain", kExampleCode});
     ASSERT_EQ(run.m_status, 0) << run.m_err;
-    for (const char* part : {"Processor field     \"BFEBFBFF000906EA\"\n",
-                             "EDX BFEBFBFF (feature flags), EAX 000906EA (family 6 (0x6), model 158 (0x9E), stepping 10)",
-                             "Serial number       \"PC01\"", "Network adapters    00-1A-2B-3C-4D-5E, 0C-11-22-33-44-55\n"})
+    for (const char* part :
+         {"Processor field     \"BFEBFBFF000906EA\"\n",
+          "EDX BFEBFBFF (feature flags), EAX 000906EA (family 6 (0x6), model 158 (0x9E), stepping 10)",
+          "Serial number       \"PC01\"", "Network adapters    00-1A-2B-3C-4D-5E, 0C-11-22-33-44-55\n"})
         EXPECT_NE(run.m_out.find(part), std::string::npos) << part << "\nin\n" << run.m_out;
 }
 
@@ -144,9 +146,9 @@ TEST(Explain, TwoCodesSayWhichFieldsDiffer)
 {
     const ProgramRun run = RunMachineCode({"explain", kExampleCode, kChangedCode});
     ASSERT_EQ(run.m_status, 0) << run.m_err;
-    for (const char* part : {"  processor field   same\n", "  serial number     differs\n",
-                             "  network adapters  differ\n", "only in the first: 0C-11-22-33-44-55\n",
-                             "only in the second: 0C-11-22-33-44-66\n"})
+    for (const char* part :
+         {"  processor field   same\n", "  serial number     differs\n", "  network adapters  differ\n",
+          "only in the first: 0C-11-22-33-44-55\n", "only in the second: 0C-11-22-33-44-66\n"})
         EXPECT_NE(run.m_out.find(part), std::string::npos) << part << "\nin\n" << run.m_out;
     const ProgramRun same = RunMachineCode({"explain", kExampleCode, kExampleCode});
     EXPECT_NE(same.m_out.find("The two codes are the same."), std::string::npos) << same.m_out;
@@ -155,7 +157,8 @@ TEST(Explain, TwoCodesSayWhichFieldsDiffer)
 // Exit statuses and messages of what the program refuses; standard output stays empty.
 TEST(ExitStatus, RefusalsSayWhyOnStandardError)
 {
-    const std::vector<std::string> noLicensee = {"request", "--lang", "en", "--reseller", "R", "--product-version", "V"};
+    const std::vector<std::string> noLicensee = {"request",           "--lang", "en", "--reseller", "R",
+                                                 "--product-version", "V"};
     const struct {
         const char* what;
         std::vector<std::string> arguments;
@@ -165,7 +168,10 @@ TEST(ExitStatus, RefusalsSayWhyOnStandardError)
         {"unknown command", {"lookup"}, 2, "machine-code: unknown command \"lookup\""},
         {"not a machine code", {"explain", "not base64!"}, 2, "machine-code: not a machine code"},
         {"Base64, but not three fields", {"explain", "YWJj"}, 2, "machine-code: not a machine code"},
-        {"three codes", {"explain", kExampleCode, kExampleCode, kExampleCode}, 2, "machine-code: explain takes at most"},
+        {"three codes",
+         {"explain", kExampleCode, kExampleCode, kExampleCode},
+         2,
+         "machine-code: explain takes at most"},
         {"unknown option", Request({"--colour", "red"}), 2, "machine-code: unknown option \"--colour\""},
         {"a value missing at the end", Request({"--reseller"}), 2, "machine-code: --reseller needs a value"},
         {"a count that is not digits", Request({"--sharp=2x"}), 2, "machine-code: --sharp takes a number"},
@@ -179,19 +185,27 @@ TEST(ExitStatus, RefusalsSayWhyOnStandardError)
         // The window's four checks, in its order, in the language asked for.
         {"nothing given", {"request", "--lang", "en"}, 3, "Authorized user is required\n"},
         {"only the licensee missing: English", noLicensee, 3, "Authorized user is required\n"},
-        {"reseller missing: Chinese", {"request", "--lang", "zh", "--licensee", "L"}, 3,
+        {"reseller missing: Chinese",
+         {"request", "--lang", "zh", "--licensee", "L"},
+         3,
          "\xe4\xbb\xa3\xe7\x90\x86\xe5\x95\x86\xe5\x90\x8d\xe7\xa7\xb0\xe4\xb8\xba\xe5\xbf\x85\xe5\xa1\xab\xe9\xa1\xb9\n"},
-        {"version missing", {"request", "--lang", "en", "--licensee", "L", "--reseller", "R"}, 3,
+        {"version missing",
+         {"request", "--lang", "en", "--licensee", "L", "--reseller", "R"},
+         3,
          "Authorized version is required\n"},
         {"no feature and no count", Request({"--features", ""}), 3, "Features are required\n"},
-        {"the licensee before the features", {"request", "--lang", "en", "--features="}, 3,
+        {"the licensee before the features",
+         {"request", "--lang", "en", "--features="},
+         3,
          "Authorized user is required\n"},
         // Then the reply address, for a send only: at least three bytes.
         {"send without a reply address", Request({"--send"}), 3, "Mail address is required\n"},
         {"send with two characters", Request({"--send", "--reply-to", "ab"}), 3, "Mail address is required\n"},
         {"a file that cannot be written", Request({"--output", ProgramPath("/nonexistent/request.txt")}), 1,
          "machine-code: cannot write \"" + ProgramPath("/nonexistent/request.txt") + "\": "},
-        {"read-request: a file that is not there", {"read-request", ProgramPath("/nonexistent/request.eml")}, 2,
+        {"read-request: a file that is not there",
+         {"read-request", ProgramPath("/nonexistent/request.eml")},
+         2,
          "machine-code: cannot read"},
         {"read-request: an unknown option", {"read-request", "--yaml"}, 2, "machine-code: unknown option \"--yaml\""},
         {"read-request: two files", {"read-request", "a", "b"}, 2, "machine-code: read-request takes one file"},
@@ -217,7 +231,8 @@ TEST(BadInput, IsRefusedWithAMessage)
         for (int i = 0; i < 50 * 1024; ++i)
             out << line;
     }
-    std::ofstream(scratch.Path() / "nul.txt", std::ios::binary) << std::string("licensee = L\nreseller = R") + '\0' + "X\n";
+    std::ofstream(scratch.Path() / "nul.txt", std::ios::binary)
+        << std::string("licensee = L\nreseller = R") + '\0' + "X\n";
     std::ofstream(scratch.Path() / "cr.txt", std::ios::binary) << "licensee = L\rproduct-version = V9\n";
     std::ofstream(scratch.Path() / "esc.txt", std::ios::binary) << "# a comment\nreseller = \x1b[2J\n";
     const bool wine = UnderWine();
@@ -234,10 +249,14 @@ TEST(BadInput, IsRefusedWithAMessage)
          "cannot read the form file \"" + ProgramPath(scratch.Path()) + "\": Is a directory"},
         {"memory that cannot be read", !wine, Request({"--form", "/proc/self/mem"}), 2,
          "cannot read the form file \"/proc/self/mem\": Input/output error"},
-        {"50 MB of form", true, Request({"--form", ProgramPath(big)}), 2, "larger than 64 KB (a form file is a few KB)"},
+        {"50 MB of form", true, Request({"--form", ProgramPath(big)}), 2,
+         "larger than 64 KB (a form file is a few KB)"},
         {"an endless device", !wine, Request({"--form", "/dev/zero"}), 2, "\"/dev/zero\": larger than 64 KB"},
         // Nothing to read without a writer: an empty form, at once.
-        {"a named pipe without a writer", haveFifo, {"request", "--lang", "en", "--form", fifo.string()}, 3,
+        {"a named pipe without a writer",
+         haveFifo,
+         {"request", "--lang", "en", "--form", fifo.string()},
+         3,
          "Authorized user is required"},
         {"a NUL in a form value", true, Request({"--form", ProgramPath(scratch.Path() / "nul.txt")}), 2,
          "nul.txt\", line 2: a control character (U+0000); no field of the window holds one"},
@@ -248,8 +267,11 @@ TEST(BadInput, IsRefusedWithAMessage)
         {"a line feed in an option", true, Request({"--licensee", "L\nextra line"}), 2,
          "--licensee: a control character (U+000A) in the value; no field of the window holds one"},
         {"a tab in an option", true, Request({"--reseller=R\tS"}), 2, "--reseller: a control character (U+0009)"},
-        {"C1 control in an option", true, Request({"--product-version", "V\xc2\x9b" "3"}), 2,
-         "--product-version: a control character (U+009B)"},
+        {"C1 control in an option", true,
+         Request({"--product-version",
+                  "V\xc2\x9b"
+                  "3"}),
+         2, "--product-version: a control character (U+009B)"},
         {"an escape in an unknown option", true, Request({"--\x1b[31mred"}), 2, "unknown option \"--\\x1B[31mred\""},
         {"an escape in a count", true, Request({"--riso", "\x1b"}), 2, "--riso: a control character (U+001B)"},
         {"a count past 32 bits", true, Request({"--sharp", "2147483648"}), 3,
@@ -337,7 +359,7 @@ TEST(BadInput, AClosedOrFullStandardOutputIsReported)
             const std::string what = std::string(mode) + " " + (arguments.empty() ? "(the code)" : arguments[0]);
             EXPECT_EQ(run.m_status, 1) << what << "\n" << run.m_err;
             EXPECT_EQ(run.m_err.rfind("machine-code: cannot write to standard output: ", 0), 0u) << what << "\n"
-                                                                                                << run.m_err;
+                                                                                                 << run.m_err;
         }
     }
 }
@@ -347,14 +369,15 @@ TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
     const ProgramRun help = RunMachineCode({"--help"});
     ASSERT_EQ(help.m_status, 0) << help.m_err;
     for (const char* part : {"explain CODE [CODE2]", "read-request [FILE]", "--machine-code CODE", "--product-version",
-                             "--reply-to", "--output FILE", "--qr",
-                             "--send", "--copy", "check-relay", "* Swipe print", "domestic OS client", "Exit status:"})
+                             "--reply-to", "--output FILE", "--qr", "--send", "--copy", "check-relay", "* Swipe print",
+                             "domestic OS client", "Exit status:"})
         EXPECT_NE(help.m_out.find(part), std::string::npos) << part;
     const ProgramRun version = RunMachineCode({"--version"});
     EXPECT_EQ(version.m_status, 0);
     // The test settings' relay and mailboxes (machine_code_tool/common/CMakeLists.txt).
     EXPECT_EQ(version.m_out.rfind("machine-code 3.0.0\nrelay 127.0.0.1 port " + std::to_string(RelayPort()) +
-                                  ", TLS opportunistic\nmailbox licensing@test.invalid, requests to ", 0),
+                                      ", TLS opportunistic\nmailbox licensing@test.invalid, requests to ",
+                                  0),
               0u)
         << version.m_out;
     EXPECT_NE(version.m_out.find("\ncertificate authorities: "), std::string::npos) << version.m_out;
@@ -384,16 +407,18 @@ TEST(Request, TheExampleFormFileAndOptionsComposeTheSame)
     const std::string form = ProgramPath(fs::path(MCT_SOURCE_DIR) / "packaging" / "request-form.txt");
     const ProgramRun fromFile = RunMachineCode({"request", "--lang", "en", "--form", form});
     ASSERT_EQ(fromFile.m_status, 0) << fromFile.m_err;
-    const ProgramRun fromOptions = RunMachineCode({"request", "--lang=en", "--product=tolvarin", "--licensee=Example Co",
-                                        "--reseller=Example Reseller", "--product-version=V3.0.0",
-                                        "--pure-printers=5", "--sharp=2", "--card-readers=3", "--licence-type=trial",
-                                        "--features=defaults,OCR resolve", "--safe-copy=2",
-                                        "--reply-to=buyer@example.com"});
+    const ProgramRun fromOptions = RunMachineCode(
+        {"request", "--lang=en", "--product=tolvarin", "--licensee=Example Co", "--reseller=Example Reseller",
+         "--product-version=V3.0.0", "--pure-printers=5", "--sharp=2", "--card-readers=3", "--licence-type=trial",
+         "--features=defaults,OCR resolve", "--safe-copy=2", "--reply-to=buyer@example.com"});
     EXPECT_EQ(fromFile.m_out, fromOptions.m_out);
 
     const ProgramRun overridden = RunMachineCode({"request", "--reseller", "Another Reseller", "--form", form});
     ASSERT_EQ(overridden.m_status, 0) << overridden.m_err;
-    EXPECT_NE(overridden.m_out.find("\xe3\x80\x90" "Another Reseller\xe3\x80\x91"), std::string::npos) << overridden.m_out;
+    EXPECT_NE(overridden.m_out.find("\xe3\x80\x90"
+                                    "Another Reseller\xe3\x80\x91"),
+              std::string::npos)
+        << overridden.m_out;
 
     ScratchDirectory scratch;
     std::ofstream(scratch.Path() / "bad.txt") << "licensee = L\ncolour = red\n";
@@ -469,10 +494,10 @@ TEST(Request, TheQrCodeDecodesToExactlyTheRequest)
     ScratchDirectory scratch;
     // Chinese values and all the features: a request of a good size.
     const ProgramRun drawn = RunMachineCode(Request({"--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8",
-                                          "--features=defaults,OCR resolve,Push print", "--qr"}));
+                                                     "--features=defaults,OCR resolve,Push print", "--qr"}));
     ASSERT_EQ(drawn.m_status, 0) << drawn.m_err;
-    const ProgramRun printed =
-        RunMachineCode(Request({"--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8", "--features=defaults,OCR resolve,Push print"}));
+    const ProgramRun printed = RunMachineCode(Request(
+        {"--licensee=\xe7\xa4\xba\xe4\xbe\x8b\xe5\x85\xac\xe5\x8f\xb8", "--features=defaults,OCR resolve,Push print"}));
     ASSERT_EQ(printed.m_status, 0);
     EXPECT_EQ(DecodeDrawing(drawn.m_out, scratch.Path()) + "\n", printed.m_out);
     EXPECT_NE(drawn.m_err.find("characters wide"), std::string::npos) << drawn.m_err;
@@ -510,8 +535,9 @@ TEST(Request, SendMailsTheRequestOrSaysSendError)
         SmtpServerProcess refusing(kRelayUser, kRelayPassword, RelayPort(), true);
         const ProgramRun run = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}, "zh"), password);
         EXPECT_EQ(run.m_status, 65);  // the message refused
-        EXPECT_EQ(run.m_err, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81\n"  // 无法发送
-                             "machine-code: the message failed: message refused; the relay's reply: 554 5.6.0 Message refused\n");
+        EXPECT_EQ(run.m_err,
+                  "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81\n"  // 无法发送
+                  "machine-code: the message failed: message refused; the relay's reply: 554 5.6.0 Message refused\n");
     }
     // No relay at all: the window's message, then the step that failed and why.
     const ProgramRun none = RunMachineCode(Request({"--send", "--reply-to", "buyer@example.test"}), password);
@@ -539,17 +565,31 @@ TEST(CheckRelay, PrintsEachStepAndWhatTheWindowDoes)
         int status;
         std::vector<std::string> shown;  // in the output, in this order
     } cases[] = {
-        {"the login accepted", true, kRelayPassword, 0,
+        {"the login accepted",
+         true,
+         kRelayPassword,
+         0,
          {"Checking the relay as the window does when it opens: 127.0.0.1 port ",
-          "password  from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD", "connect   connected to 127.0.0.1:",
-          "greeting  < 220 ", "EHLO      > EHLO ", "< 250", "login     LOGIN offered (AUTH ", "> AUTH LOGIN with the user name " + std::string(kRelayUser),
-          "> the password (not shown)", "< 235 ", "QUIT      QUIT sent", "\"Send\" enabled: the relay accepted the login.\n"}},
-        {"the password refused", true, "not-the-password", 77,
+          "password  from the environment variable MACHINE_CODE_TOOL_SMTP_PASSWORD",
+          "connect   connected to 127.0.0.1:", "greeting  < 220 ", "EHLO      > EHLO ", "< 250",
+          "login     LOGIN offered (AUTH ", "> AUTH LOGIN with the user name " + std::string(kRelayUser),
+          "> the password (not shown)", "< 235 ", "QUIT      QUIT sent",
+          "\"Send\" enabled: the relay accepted the login.\n"}},
+        {"the password refused",
+         true,
+         "not-the-password",
+         77,
          {"> the password (not shown)", "< 535 ",
           "\"Send\" disabled: the login failed: LOGIN: credentials refused; the relay's reply: 535 "}},
-        {"no relay listening", false, kRelayPassword, 69,
+        {"no relay listening",
+         false,
+         kRelayPassword,
+         69,
          {"connect   trying 127.0.0.1:", "\"Send\" disabled: the connection failed: "}},
-        {"no password", true, nullptr, 5,
+        {"no password",
+         true,
+         nullptr,
+         5,
          {"\"Send\" disabled: the password lookup failed: no password: the environment variable "
           "MACHINE_CODE_TOOL_SMTP_PASSWORD is not set (or empty), and "}},
     };
@@ -571,7 +611,8 @@ TEST(CheckRelay, PrintsEachStepAndWhatTheWindowDoes)
                 at = found + part.size();
         }
         EXPECT_EQ(run.m_out.substr(run.m_out.rfind('\n', run.m_out.size() - 2) + 1).rfind("\"Send\" ", 0), 0u)
-            << c.what << ": the last line is not what the window does:\n" << run.m_out;
+            << c.what << ": the last line is not what the window does:\n"
+            << run.m_out;
         for (const std::string& secret : {std::string(kRelayPassword), Base64Text(kRelayPassword),
                                           std::string("not-the-password"), Base64Text("not-the-password")})
             EXPECT_EQ((run.m_out + run.m_err).find(secret), std::string::npos) << c.what << ": " << secret << " shown";
@@ -600,10 +641,15 @@ TEST(InHouseCa, CheckRelayVerifiesWithTheBuiltInCertificates)
         int status;
         std::vector<std::string> shown;  // in the output, in this order
     } cases[] = {
-        {"signed by the in-house CA", true, 0,
-         {"127.0.0.1 port " + std::to_string(RelayPort()) + ", TLS required (trusting only the 1 built-in certificate authority)",
+        {"signed by the in-house CA",
+         true,
+         0,
+         {"127.0.0.1 port " + std::to_string(RelayPort()) +
+              ", TLS required (trusting only the 1 built-in certificate authority)",
           "the certificate is verified", "\"Send\" enabled: the relay accepted the login.\n"}},
-        {"signed by another CA", false, 74,  // the TLS failure's status
+        {"signed by another CA",
+         false,
+         74,  // the TLS failure's status
          {"\"Send\" disabled: the TLS handshake failed: ", "unable to get local issuer certificate"}},
     };
     for (const auto& c : cases) {
@@ -625,7 +671,8 @@ TEST(InHouseCa, CheckRelayVerifiesWithTheBuiltInCertificates)
         bool loginReached = false;
         for (const std::string& event : relay.Events())
             loginReached = loginReached || event.rfind("auth-", 0) == 0;
-        EXPECT_EQ(loginReached, c.signedByInHouseCa) << c.what << ": a login where none belongs, or none:\n" << run.m_out;
+        EXPECT_EQ(loginReached, c.signedByInHouseCa) << c.what << ": a login where none belongs, or none:\n"
+                                                     << run.m_out;
     }
 }
 
@@ -672,7 +719,9 @@ TEST(Request, TheUsersLanguageByDefault)
         GTEST_SKIP() << "under Wine the language is the prefix's (English here)";
     const ProgramRun run = RunMachineCode({"request"}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
     EXPECT_EQ(run.m_status, 3);
-    EXPECT_EQ(run.m_err, "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xa8\xe6\x88\xb7\xe5\x85\xa8\xe7\xa7\xb0\xe4\xb8\xba\xe5\xbf\x85\xe5\xa1\xab\xe9\xa1\xb9\n");
+    EXPECT_EQ(
+        run.m_err,
+        "\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xa8\xe6\x88\xb7\xe5\x85\xa8\xe7\xa7\xb0\xe4\xb8\xba\xe5\xbf\x85\xe5\xa1\xab\xe9\xa1\xb9\n");
 }
 
 // set-password and forget-password against the keyring of tests/support/secret-service-session:
@@ -684,8 +733,9 @@ protected:
     {
         const char* session = std::getenv("MCT_SECRET_SERVICE_SESSION");
         if (UnderWine() || session == nullptr || std::string(session) != "keyring")
-            GTEST_SKIP() << "runs in the keyring session of tests/support/secret-service-session (cli.set_password.keyring); "
-                            "under Wine, windows.exe.stored_password stores with set-password --stdin";
+            GTEST_SKIP()
+                << "runs in the keyring session of tests/support/secret-service-session (cli.set_password.keyring); "
+                   "under Wine, windows.exe.stored_password stores with set-password --stdin";
         StoredPassword::RemoveAll();
     }
     void TearDown() override
@@ -723,10 +773,10 @@ TEST_F(SetPassword, FromStandardInputStoredCheckedAndForgotten)
     const std::string password = "cli-\xc3\xa9\xe5\xaf\x86\xe7\xa0\x81-stored";
     SmtpServerProcess relay(kRelayUser, password, RelayPort());
     // What secret-tool stored before is replaced, not left beside the new item.
-    const ProgramRun old = RunProgramWithInput({"/usr/bin/secret-tool", "store", "--label=old", "application",
-                                                "machine-code-tool", "server", "127.0.0.1", "port",
-                                                std::to_string(RelayPort()), "user", kRelayUser},
-                                               "an-old-password");
+    const ProgramRun old =
+        RunProgramWithInput({"/usr/bin/secret-tool", "store", "--label=old", "application", "machine-code-tool",
+                             "server", "127.0.0.1", "port", std::to_string(RelayPort()), "user", kRelayUser},
+                            "an-old-password");
     ASSERT_EQ(old.m_status, 0) << old.m_err;
     const ProgramRun stored = RunProgramWithInput(Command({"set-password", "--stdin"}), password + "\n", m_noVariable);
     EXPECT_EQ(stored.m_status, 0) << stored.m_out << stored.m_err;
@@ -737,8 +787,8 @@ TEST_F(SetPassword, FromStandardInputStoredCheckedAndForgotten)
     const ProgramRun lookup = Lookup();
     EXPECT_EQ(lookup.m_status, 0) << lookup.m_err;
     EXPECT_EQ(lookup.m_out, password);
-    const ProgramRun items = RunProgramToEnd({"/usr/bin/secret-tool", "search", "--all", "application",
-                                              "machine-code-tool", "user", kRelayUser});
+    const ProgramRun items = RunProgramToEnd(
+        {"/usr/bin/secret-tool", "search", "--all", "application", "machine-code-tool", "user", kRelayUser});
     std::size_t count = 0;
     for (std::size_t at = items.m_out.find("\n["); at != std::string::npos; at = items.m_out.find("\n[", at + 1))
         ++count;
@@ -829,8 +879,8 @@ TEST_F(SetPassword, OnTheTerminalWithoutEcho)
     SmtpServerProcess relay(kRelayUser, password, RelayPort());
     const TerminalRun run = RunOnTerminal(Command({"set-password"}), "(not shown): ", password + "\r");
     EXPECT_EQ(run.m_status, 0) << run.m_screen;
-    EXPECT_NE(run.m_screen.find("Relay password for " + std::string(kRelayUser) + " on 127.0.0.1:" +
-                                std::to_string(RelayPort()) + " (not shown): "),
+    EXPECT_NE(run.m_screen.find("Relay password for " + std::string(kRelayUser) +
+                                " on 127.0.0.1:" + std::to_string(RelayPort()) + " (not shown): "),
               std::string::npos)
         << run.m_screen;
     EXPECT_EQ(run.m_screen.find(password), std::string::npos) << "echoed:\n" << run.m_screen;
@@ -852,8 +902,10 @@ TEST(SetPasswordWithoutAStore, SaysWhyAndChangesNothing)
         full.insert(full.end(), arguments.begin(), arguments.end());
         const ProgramRun run = RunProgramWithInput(full, "some-password\n");
         EXPECT_EQ(run.m_status, 6) << command << "\n" << run.m_err;
-        EXPECT_NE(run.m_err.find("the credential store cannot be reached: no Secret Service answers"), std::string::npos)
-            << command << "\n" << run.m_err;
+        EXPECT_NE(run.m_err.find("the credential store cannot be reached: no Secret Service answers"),
+                  std::string::npos)
+            << command << "\n"
+            << run.m_err;
         EXPECT_EQ(run.m_out, "") << command;
     }
 }
@@ -865,11 +917,29 @@ TEST(SetPasswordWithoutAStore, SaysWhyAndChangesNothing)
 TEST(QrCode, TooLargeForTheTerminalIsRefusedAndThePngDecodes)
 {
     const std::vector<std::string> realistic = {
-        "request", "--lang", "en", "--licensee",
+        "request",
+        "--lang",
+        "en",
+        "--licensee",
         "\xe5\x8c\x97\xe4\xba\xac\xe7\xa4\xba\xe4\xbe\x8b\xe7\xa7\x91\xe6\x8a\x80\xe6\x9c\x89\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8",
-        "--reseller", "\xe4\xb8\x8a\xe6\xb5\xb7\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86\xe5\x95\x86",
-        "--product-version", "V3.0.0", "--sharp", "12", "--kyocera", "4", "--pure-printers", "30", "--card-readers", "20",
-        "--features", "defaults,OCR resolve,Push print", "--safe-copy", "3", "--copy-snapshot", "2"};
+        "--reseller",
+        "\xe4\xb8\x8a\xe6\xb5\xb7\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86\xe5\x95\x86",
+        "--product-version",
+        "V3.0.0",
+        "--sharp",
+        "12",
+        "--kyocera",
+        "4",
+        "--pure-printers",
+        "30",
+        "--card-readers",
+        "20",
+        "--features",
+        "defaults,OCR resolve,Push print",
+        "--safe-copy",
+        "3",
+        "--copy-snapshot",
+        "2"};
     const ProgramRun printed = RunMachineCode(realistic);
     ASSERT_EQ(printed.m_status, 0) << printed.m_err;
     if (!UnderWine()) {
@@ -943,9 +1013,10 @@ ProgramRun ComposeFromReadRequest(const fs::path& file, const fs::path& scratch,
 TEST(ReadRequest, TheMailAsReceivedComposesTheSentRequestAgain)
 {
     const std::map<std::string, std::string> password = {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword}};
-    const std::vector<std::string> form = {"--reseller=\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91" "B",  // 示例 A】B
-                                           "--licence-type=standard", "--features=defaults,OCR resolve",
-                                           "--copy-snapshot=007", "--remote-nodes=0012"};
+    const std::vector<std::string> form = {
+        "--reseller=\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91"
+        "B",  // 示例 A】B
+        "--licence-type=standard", "--features=defaults,OCR resolve", "--copy-snapshot=007", "--remote-nodes=0012"};
     const ProgramRun printed = RunMachineCode(Request(form));
     ASSERT_EQ(printed.m_status, 0) << printed.m_err;
     ScratchDirectory scratch;
@@ -968,10 +1039,12 @@ TEST(ReadRequest, TheMailAsReceivedComposesTheSentRequestAgain)
 
     const ProgramRun json = RunMachineCode({"read-request", "--json", ProgramPath(scratch.Path() / "request.eml")});
     ASSERT_EQ(json.m_status, 0) << json.m_err;
-    for (const char* part : {"\"reseller\": \"\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91" "B\"", "\"licence-type\": \"standard\"",
-                             "\"copy-snapshot\": \"007\"", "\"remote-nodes\": \"0012\"", "\"well-formed\": true",
-                             "\"reply-to\": \"buyer@example.test\"", "\"date\": \"", "\"message-id\": \"<",
-                             "\"subject\": \"\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba\xe4\xbe\x8b A"})
+    for (const char* part :
+         {"\"reseller\": \"\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91"
+          "B\"",
+          "\"licence-type\": \"standard\"", "\"copy-snapshot\": \"007\"", "\"remote-nodes\": \"0012\"",
+          "\"well-formed\": true", "\"reply-to\": \"buyer@example.test\"", "\"date\": \"", "\"message-id\": \"<",
+          "\"subject\": \"\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba\xe4\xbe\x8b A"})
         EXPECT_NE(json.m_out.find(part), std::string::npos) << part << "\nin\n" << json.m_out;
 }
 
@@ -979,9 +1052,13 @@ TEST(ReadRequest, TheMailAsReceivedComposesTheSentRequestAgain)
 // character between them, and GBK quoted-printable.
 TEST(ReadRequest, MailsInTheChineseCharsets)
 {
-    const std::vector<std::string> smile = {"request", "--lang=en", "--licensee=Smile \xf0\x9f\x98\x80 Co",
+    const std::vector<std::string> smile = {"request",
+                                            "--lang=en",
+                                            "--licensee=Smile \xf0\x9f\x98\x80 Co",
                                             "--reseller=\xe7\xa4\xba\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86",
-                                            "--product-version=V3.0.0", "--pure-printers=5", "--sharp=2",
+                                            "--product-version=V3.0.0",
+                                            "--pure-printers=5",
+                                            "--sharp=2",
                                             "--card-readers=3",
                                             std::string("--machine-code=") + request_mail_fixtures::kFixtureCode};
     const ProgramRun expected = RunMachineCode(smile);
@@ -1002,7 +1079,8 @@ TEST(ReadRequest, MailsInTheChineseCharsets)
     for (char c : gbk) {
         const unsigned char byte = static_cast<unsigned char>(c);
         quoted += byte == '\r' || byte == '\n' || (byte >= 33 && byte <= 126 && byte != '=')
-                      ? std::string(1, c) : std::string{'=', kHex[byte >> 4], kHex[byte & 15]};
+                      ? std::string(1, c)
+                      : std::string{'=', kHex[byte >> 4], kHex[byte & 15]};
     }
     ScratchDirectory scratch;
     std::ofstream(scratch.Path() / "gb18030.eml", std::ios::binary)
@@ -1020,7 +1098,8 @@ TEST(ReadRequest, MailsInTheChineseCharsets)
     // 授权申请-示例代理-buyer@example.test
     EXPECT_NE(json.m_out.find("\"subject\": \"\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba"
                               "\xe4\xbe\x8b\xe4\xbb\xa3\xe7\x90\x86-buyer@example.test\""),
-              std::string::npos) << json.m_out;
+              std::string::npos)
+        << json.m_out;
     EXPECT_EQ(ComposeFromReadRequest(scratch.Path() / "gb18030.eml", scratch.Path()).m_out, expected.m_out);
 }
 
@@ -1043,10 +1122,15 @@ TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
         {"a field twice", text.substr(0, pure) + pureLine + text.substr(pure), "line 7: the \xe7\xba\xaf"},
         {"an unknown line", text.substr(0, secondLine) + "Note: urgent\n" + text.substr(secondLine),
          "line 2: \"Note: urgent\" is not a line that the composition writes"},
-        {"a count that is not digits", text.substr(0, pure) + "\xe7\xba\xaf\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba\xe6\x95\xb0 "
-                                       "\xe3\x80\x90" "five\xe3\x80\x91\n" + text.substr(pure + pureLine.size()),
+        {"a count that is not digits",
+         text.substr(0, pure) +
+             "\xe7\xba\xaf\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba\xe6\x95\xb0 "
+             "\xe3\x80\x90"
+             "five\xe3\x80\x91\n" +
+             text.substr(pure + pureLine.size()),
          "line 6: the \xe7\xba\xaf\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba\xe6\x95\xb0 \xe3\x80\x90 line: the count \"five\" is not"},
-        {"a mail without a request", "Subject: hello\r\n\r\nHello!\r\n", "the mail's body, line 1: not a licence request"},
+        {"a mail without a request", "Subject: hello\r\n\r\nHello!\r\n",
+         "the mail's body, line 1: not a licence request"},
         {"bytes that are not UTF-8", "\xB0\xE6\xB1\xBE\n", "the text is not UTF-8"},
     };
     ScratchDirectory scratch;
@@ -1056,7 +1140,8 @@ TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
         EXPECT_EQ(run.m_status, 7) << c.what << "\n" << run.m_err;
         EXPECT_EQ(run.m_out, "") << c.what;
         EXPECT_EQ(run.m_err.rfind("machine-code: ", 0), 0u) << c.what;
-        EXPECT_NE(run.m_err.find(c.message), std::string::npos) << c.what << "\nexpected: " << c.message << "\nactual: " << run.m_err;
+        EXPECT_NE(run.m_err.find(c.message), std::string::npos)
+            << c.what << "\nexpected: " << c.message << "\nactual: " << run.m_err;
     }
     // A malformed machine code is kept, with a warning: the clerk decides.
     std::ofstream(scratch.Path() / "input.txt", std::ios::binary | std::ios::trunc)
@@ -1064,5 +1149,6 @@ TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
     const ProgramRun warned = RunMachineCode({"read-request", ProgramPath(scratch.Path() / "input.txt")});
     EXPECT_EQ(warned.m_status, 0) << warned.m_err;
     EXPECT_NE(warned.m_out.find("\nmachine-code = \"not-a-code\"\n"), std::string::npos) << warned.m_out;
-    EXPECT_NE(warned.m_err.find("warning: the request's machine code is not well formed"), std::string::npos) << warned.m_err;
+    EXPECT_NE(warned.m_err.find("warning: the request's machine code is not well formed"), std::string::npos)
+        << warned.m_err;
 }

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A serial is one string of the table: without its terminator, and taken from the data.
     if (serial.find('\0') != std::string::npos)
         std::abort();
-    if (!serial.empty() && (size < 8 || std::string(reinterpret_cast<const char*>(data) + 8, size - 8).find(serial) ==
-                                            std::string::npos))
+    if (!serial.empty() &&
+        (size < 8 || std::string(reinterpret_cast<const char*>(data) + 8, size - 8).find(serial) == std::string::npos))
         std::abort();
     return 0;
 }

@@ -29,8 +29,14 @@ void AppendCodePoint(std::string& out, std::uint32_t cp)
     }
 }
 
-bool IsLead(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsTrail(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsLead(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsTrail(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 std::string ReferenceUtf8(const std::u16string& text)
 {

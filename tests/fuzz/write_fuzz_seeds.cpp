@@ -63,12 +63,8 @@ int main(int argc, char** argv)
         const char* name;
         std::u16string text;
     } texts[] = {
-        {"ascii", u"PF1ABCDE 01"},
-        {"cjk", u"\u673A\u5668\u7801"},
-        {"surrogate_pair", u"a\U0001F600b"},
-        {"lead_at_end", u"ab\xD800"},
-        {"lead_then_letter", u"ab\xDBFFx"},
-        {"lone_trail", u"ab\xDC00yz"},
+        {"ascii", u"PF1ABCDE 01"},    {"cjk", u"\u673A\u5668\u7801"},     {"surrogate_pair", u"a\U0001F600b"},
+        {"lead_at_end", u"ab\xD800"}, {"lead_then_letter", u"ab\xDBFFx"}, {"lone_trail", u"ab\xDC00yz"},
     };
     for (const auto& t : texts)
         ok = WriteFile(dir + "/wide_to_utf8/" + t.name, Utf16le(t.text)) && ok;

@@ -70,8 +70,7 @@ TEST_P(AccessibleNamesTest, EveryFieldIsNamedAsTheFormLabelsIt)
         {"remote nodes", At(19), t.RemoteNodes()},
         {"features summary", In(GridAt(21), 0), t.OptionalFeatures()},
         {"safe copy: in the hidden feature area", FindById<wxWindow>(m_frame, ID_SAFE_COPY), t.SafeCopy()},
-        {"copy snapshot: in the hidden feature area", FindById<wxWindow>(m_frame, ID_COPY_SNAPSHOT),
-         t.CopySnapshot()},
+        {"copy snapshot: in the hidden feature area", FindById<wxWindow>(m_frame, ID_COPY_SNAPSHOT), t.CopySnapshot()},
         {"language selector: no label, the same name in both languages", FindById<wxWindow>(m_frame, ID_LANGUAGE),
          wxString::FromUTF8("\xe8\xaf\xad\xe8\xa8\x80 / Language")},
     };

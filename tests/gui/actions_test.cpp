@@ -27,8 +27,7 @@ constexpr const char* kRelayPassword = "gui-test-password";
 struct TestRelay : SmtpServerProcess {
     explicit TestRelay(bool refuseMessages = false)
         : SmtpServerProcess(kRelayUser, kRelayPassword, MCT_TEST_SMTP_PORT, refuseMessages)
-    {
-    }
+    {}
 };
 
 std::string Body(const std::string& mail)
@@ -47,7 +46,8 @@ std::string Header(const std::string& mail, const std::string& name)
         return std::string();
     const size_t start = at + key.size() - 2;
     size_t end = headers.find("\r\n", start);
-    while (end != std::string::npos && end + 2 < headers.size() && (headers[end + 2] == ' ' || headers[end + 2] == '\t'))
+    while (end != std::string::npos && end + 2 < headers.size() &&
+           (headers[end + 2] == ' ' || headers[end + 2] == '\t'))
         end = headers.find("\r\n", end + 2);
     return headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
@@ -172,10 +172,8 @@ std::string ExpectedBytes(const NarrowAddress& row)
 {
 #ifdef __WXMSW__
     switch (GetACP()) {
-    case 1252:
-        return row.cp1252;
-    case 936:
-        return row.cp936;
+    case 1252: return row.cp1252;
+    case 936: return row.cp936;
     default:
         ADD_FAILURE() << "a test prefix runs with ANSI code page 1252 or 936, not " << GetACP();
         return std::string();
@@ -190,7 +188,8 @@ TEST_P(ActionsTest, ANonAsciiAddressGoesOutInTheUsersCharacterSet)
 #ifdef __WXMSW__
     wxString uiLanguage;
     if (wxGetEnv("MCT_EXPECTED_UI_LANGUAGE", &uiLanguage)) {
-        EXPECT_EQ(GetACP(), uiLanguage == "2052" ? 936u : 1252u) << "the prefix's code page, UI language " << uiLanguage;
+        EXPECT_EQ(GetACP(), uiLanguage == "2052" ? 936u : 1252u)
+            << "the prefix's code page, UI language " << uiLanguage;
     }
 #endif
     const NarrowAddress rows[] = {

@@ -135,8 +135,9 @@ void CopyWithAProgramThatExits(const std::string& text)
 }
 
 // A request as the tool copies it: Chinese labels, LF line ends, a full-width bracket.
-const std::string kRequest = "\xe6\x8e\x88\xe6\x9d\x83\xe4\xba\xa7\xe5\x93\x81 \xe3\x80\x90Quorvane Tolvarin\xe3\x80\x91\n"
-                             "Machine code: QkZFQk\n";
+const std::string kRequest =
+    "\xe6\x8e\x88\xe6\x9d\x83\xe4\xba\xa7\xe5\x93\x81 \xe3\x80\x90Quorvane Tolvarin\xe3\x80\x91\n"
+    "Machine code: QkZFQk\n";
 
 TEST(ClipboardAfterExit, AClipboardManagerKeepsWhatTheToolCopied)
 {
@@ -151,8 +152,8 @@ TEST(ClipboardAfterExit, AClipboardManagerKeepsWhatTheToolCopied)
 // has ended, and it is what the program prints for the same request.
 TEST(ClipboardAfterExit, AClipboardManagerKeepsWhatTheCommandLineProgramCopied)
 {
-    const std::vector<std::string> request = {MCT_CLI_PROGRAM, "request", "--licensee=Example Co", "--reseller=R",
-                                              "--product-version=V3.0.0", "--lang=en"};
+    const std::vector<std::string> request = {
+        MCT_CLI_PROGRAM, "request", "--licensee=Example Co", "--reseller=R", "--product-version=V3.0.0", "--lang=en"};
     ClipboardManager manager;
     std::vector<std::string> copy = request;
     copy.push_back("--copy");

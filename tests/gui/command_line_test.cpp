@@ -39,20 +39,22 @@ wxTextCtrl* TextIn(MyFrame* frame, size_t item, int inner = -1)
 wxTextCtrl* BrandField(MyFrame* frame, int brand)
 {
     wxSizer* devices = MainGridItem(frame, 15)->GetSizer();
-    return dynamic_cast<wxTextCtrl*>(devices->GetItem(size_t{3})->GetSizer()->GetItem(2 * static_cast<size_t>(brand) + 1)->GetWindow());
+    return dynamic_cast<wxTextCtrl*>(
+        devices->GetItem(size_t{3})->GetSizer()->GetItem(2 * static_cast<size_t>(brand) + 1)->GetWindow());
 }
 
 // The window's field for a count or text option, where a user types it.
 wxTextCtrl* FieldOf(MyFrame* frame, const std::string& option)
 {
     const std::map<std::string, std::pair<size_t, int>> places = {
-        {"licensee", {7, -1}},      {"reseller", {9, -1}},      {"panels", {11, 1}},
+        {"licensee", {7, -1}},       {"reseller", {9, -1}},        {"panels", {11, 1}},
         {"offline-panels", {11, 3}}, {"product-version", {13, 0}}, {"pure-printers", {13, 2}},
-        {"card-readers", {17, 0}},  {"node-servers", {17, 2}},  {"remote-nodes", {19, -1}},
+        {"card-readers", {17, 0}},   {"node-servers", {17, 2}},    {"remote-nodes", {19, -1}},
         {"reply-to", {1, -1}},
     };
-    const std::map<std::string, int> brands = {{"sharp", 0}, {"kyocera", 1}, {"toshiba", 2}, {"km", 3}, {"lexmark", 4},
-                                               {"complex-hp", 5}, {"xerox", 6}, {"riso", 7}, {"aurora", 8}};
+    const std::map<std::string, int> brands = {{"sharp", 0}, {"kyocera", 1}, {"toshiba", 2},
+                                               {"km", 3},    {"lexmark", 4}, {"complex-hp", 5},
+                                               {"xerox", 6}, {"riso", 7},    {"aurora", 8}};
     if (option == "live-hp") {
         wxSizer* devices = MainGridItem(frame, 15)->GetSizer();
         return dynamic_cast<wxTextCtrl*>(devices->GetItem(size_t{1})->GetSizer()->GetItem(size_t{1})->GetWindow());

@@ -28,8 +28,9 @@ protected:
     {
         return GetParam() == 0
                    ? wxString(L"刷卡打印;漫游打印;分账报表;配额管理;设备监控;统一驱动;快捷扫描;")
-                   : wxString("Swipe print;Roaming print;Split report;Quota manager;Device monitor;Unified driver;"
-                              "Quick scan;");
+                   : wxString(
+                         "Swipe print;Roaming print;Split report;Quota manager;Device monitor;Unified driver;"
+                         "Quick scan;");
     }
 
     // Replaces a count field's text the way a user does: select all, delete, type.

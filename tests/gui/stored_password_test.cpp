@@ -52,8 +52,8 @@ TEST_F(StoredPasswordWindow, TheWindowFindsWhatSetPasswordStored)
     StoredPassword::RemoveAll();
     const PasswordInEnvironment environment(nullptr);
     SmtpServerProcess relay(kRelayUser, kStoredPassword, MCT_TEST_SMTP_PORT);
-    const ProgramRun stored = RunProgramWithInput({MCT_CLI_PROGRAM, "set-password", "--stdin"},
-                                                  std::string(kStoredPassword) + "\n");
+    const ProgramRun stored =
+        RunProgramWithInput({MCT_CLI_PROGRAM, "set-password", "--stdin"}, std::string(kStoredPassword) + "\n");
     EXPECT_EQ(stored.m_status, 0) << stored.m_out << stored.m_err;
 
     MyFrame* frame = OpenFrame(1);

@@ -42,12 +42,9 @@ std::string Text(const SecretBuffer& secret)
 const char* Name(PasswordSource source)
 {
     switch (source) {
-    case PasswordSource::None:
-        return "none";
-    case PasswordSource::Environment:
-        return "environment";
-    case PasswordSource::CredentialStore:
-        return "credential store";
+    case PasswordSource::None: return "none";
+    case PasswordSource::Environment: return "environment";
+    case PasswordSource::CredentialStore: return "credential store";
     }
     return "?";
 }
@@ -77,7 +74,9 @@ TEST(SecretFromUtf16Le, ConvertsWholeCodePointsAndRefusesMalformedUnits)
         std::string utf8;
     } cases[] = {
         {"ASCII", {'p', 0, 'w', 0}, true, "pw"},
-        {"Latin-1 and CJK, as cmdkey stores them", {0xE9, 0x00, 0xC6, 0x5B, 0x01, 0x78}, true,
+        {"Latin-1 and CJK, as cmdkey stores them",
+         {0xE9, 0x00, 0xC6, 0x5B, 0x01, 0x78},
+         true,
          "\xc3\xa9\xe5\xaf\x86\xe7\xa0\x81"},
         {"a surrogate pair is one code point", {'k', 0, 0x3D, 0xD8, 0x11, 0xDD}, true, "k\xf0\x9f\x94\x91"},
         {"empty", {}, true, ""},
@@ -133,16 +132,17 @@ TEST_F(PasswordInTheStore, IsFoundUnlessTheEnvironmentHasOne)
         PasswordSource source;
         std::string password;
     } cases[] = {
-        {"stored, ASCII", nullptr, kUser.c_str(), "stored-secret", port, PasswordSource::CredentialStore, "stored-secret"},
+        {"stored, ASCII", nullptr, kUser.c_str(), "stored-secret", port, PasswordSource::CredentialStore,
+         "stored-secret"},
         {"stored, beyond ASCII", nullptr, kUser.c_str(), kMixedPassword, port, PasswordSource::CredentialStore,
          kMixedPassword},
         {"stored, beyond the BMP", nullptr, kUser.c_str(), kAstralPassword, port, PasswordSource::CredentialStore,
          kAstralPassword},
         // The variable serves one session or automation, over whatever the user keeps.
-        {"the environment wins", "from-environment", kUser.c_str(), "stored-secret", port,
-         PasswordSource::Environment, "from-environment"},
-        {"an empty variable counts as unset", "", kUser.c_str(), "stored-secret", port,
-         PasswordSource::CredentialStore, "stored-secret"},
+        {"the environment wins", "from-environment", kUser.c_str(), "stored-secret", port, PasswordSource::Environment,
+         "from-environment"},
+        {"an empty variable counts as unset", "", kUser.c_str(), "stored-secret", port, PasswordSource::CredentialStore,
+         "stored-secret"},
         // The names hold the relay and the account, so that builds for other relays or accounts
         // never take each other's password.
         {"stored for another account", nullptr, "someone-else@test.invalid", "stored-secret", port,

@@ -47,8 +47,7 @@ std::string DecodeWord(const std::string& word, std::string& error)
         error = "not a Q word of UTF-8: " + word;
         return {};
     }
-    const std::string payload =
-        word.substr(kOpen.size(), word.size() - kOpen.size() - kClose.size());
+    const std::string payload = word.substr(kOpen.size(), word.size() - kOpen.size() - kClose.size());
     std::string out;
     for (std::size_t i = 0; i < payload.size(); ++i) {
         const char c = payload[i];
@@ -79,8 +78,11 @@ bool IsWholeUtf8(const std::string& bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {
         const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                  : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || i + length > bytes.size())
             return false;
         for (std::size_t k = 1; k < length; ++k)
@@ -114,12 +116,13 @@ TEST(EncodeWords, HoldWholeCharactersWithinSeventyFiveCharacters)
          true},
         // Four-byte characters (beyond the BMP), twelve characters of encoding each.
         {"four-byte characters",
-         std::string("\xe6\x8e\x88-") + [] {
-             std::string s;
-             for (int i = 0; i < 20; ++i)
-                 s += "\xf0\x9f\x96\xa8";
-             return s;
-         }(),
+         std::string("\xe6\x8e\x88-") +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 20; ++i)
+                     s += "\xf0\x9f\x96\xa8";
+                 return s;
+             }(),
          true},
         // Every byte that Q must escape, and the space that becomes "_".
         {"specials", "\xe6\x8e\x88 =?_()[]<>,;:.@\t-x", true},

@@ -61,7 +61,7 @@ struct Row {
     RelayTls tls;
     bool signedByInHouseCa;  // else by a CA of the server's own
     int result;
-    std::string refusal;     // part of the failure's reason
+    std::string refusal;  // part of the failure's reason
 };
 
 void PrintTo(const Row& row, std::ostream* out)

@@ -70,16 +70,14 @@ int RunOnce(Road road, const RelaySettings& relay, const std::string& replyAddre
 {
     if (road == Road::Probe)
         return ProbeMailServer(relay);
-    return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller",
-                           replyAddress);
+    return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller", replyAddress);
 }
 
 int RunOnce(Road road, const RelaySettings& relay, SessionReport& report)
 {
     if (road == Road::Probe)
         return ProbeMailServer(relay, report);
-    return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller", "buyer@example.com",
-                           report);
+    return SendRequestMail(relay, u"request line one\nrequest line two\n", u"Reseller", "buyer@example.com", report);
 }
 
 std::string Base64Of(const std::string& text)
@@ -230,36 +228,76 @@ const SessionRow kSessionRows[] = {
     {"HeloDropped", kBoth, Target::Relay, {kEhloRefused, {S::Helo, Drop()}}, Quit::NotSent},
     {"EhloDripped", kBoth, Target::Relay, {{S::Ehlo, Drip(LongReply("250"))}}, Quit::Sent},
     // The first line of a multi-line reply, then the end of the stream.
-    {"EhloCutMultiline", kBoth, Target::Relay, {{S::Ehlo, Drop("250-relay.test\r\n250-AUTH LOGIN\r\n")}}, Quit::NotSent, 60s, kHangGuard},
+    {"EhloCutMultiline",
+     kBoth,
+     Target::Relay,
+     {{S::Ehlo, Drop("250-relay.test\r\n250-AUTH LOGIN\r\n")}},
+     Quit::NotSent,
+     60s,
+     kHangGuard},
 
     // Replies without end fail as soon as they pass the reply limits, long before the bound,
     // and with memory flat (checked for every row).
-    {"GreetingEndlessLines", kBoth, Target::Relay, {{S::Greeting, Flood(kEndlessGreeting)}}, Quit::NotSent, 60s, kHangGuard},
+    {"GreetingEndlessLines",
+     kBoth,
+     Target::Relay,
+     {{S::Greeting, Flood(kEndlessGreeting)}},
+     Quit::NotSent,
+     60s,
+     kHangGuard},
     {"EhloEndlessLines", kBoth, Target::Relay, {{S::Ehlo, Flood(kEndlessEhlo)}}, Quit::Sent, 60s, kHangGuard},
     // One line that never ends.
-    {"EhloEndlessLine", kBoth, Target::Relay, {{S::Ehlo, Flood("250 " + std::string(60, 'x'))}}, Quit::Sent, 60s, kHangGuard},
+    {"EhloEndlessLine",
+     kBoth,
+     Target::Relay,
+     {{S::Ehlo, Flood("250 " + std::string(60, 'x'))}},
+     Quit::Sent,
+     60s,
+     kHangGuard},
 
     // Malformed replies. Four digits: the library read "2999" as 299, a success.
     {"ReplyCodeOfFourDigits", kSendOnly, Target::Relay, {{S::EndOfData, Reply("2999 ok\r\n")}}, Quit::Sent},
     // A refusal whose last line says 250: the library took the last line's code.
-    {"ReplyLinesWithDifferentCodes", kSendOnly, Target::Relay, {{S::EndOfData, Reply("550-5.7.1 Rejected\r\n250 ok\r\n")}}, Quit::Sent},
-    {"ReplyCodeWithoutSeparator", kBoth, Target::Relay, {{S::Greeting, Reply("220relay.test ESMTP\r\n")}}, Quit::NotSent},
+    {"ReplyLinesWithDifferentCodes",
+     kSendOnly,
+     Target::Relay,
+     {{S::EndOfData, Reply("550-5.7.1 Rejected\r\n250 ok\r\n")}},
+     Quit::Sent},
+    {"ReplyCodeWithoutSeparator",
+     kBoth,
+     Target::Relay,
+     {{S::Greeting, Reply("220relay.test ESMTP\r\n")}},
+     Quit::NotSent},
     // The relay answers the credentials before it has them (its real answer would be 535): the
     // early "235" must not pass for the answer to the password.
-    {"RepliesBeforeTheCommands", kBoth, Target::Relay,
+    {"RepliesBeforeTheCommands",
+     kBoth,
+     Target::Relay,
      {{S::AuthLogin, Reply("334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n235 2.7.0 OK\r\n")},
       {S::SecondCredential, Reply("535 5.7.8 Bad credentials\r\n")}},
      Quit::Sent},
 
     // No LOGIN among the mechanisms.
     {"NoAuthLine", kBoth, Target::Relay, {{S::Ehlo, Reply("250-relay.test\r\n250 8BITMIME\r\n")}}, Quit::Sent},
-    {"OnlyOtherMechanisms", kBoth, Target::Relay, {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH PLAIN CRAM-MD5\r\n")}}, Quit::Sent},
+    {"OnlyOtherMechanisms",
+     kBoth,
+     Target::Relay,
+     {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH PLAIN CRAM-MD5\r\n")}},
+     Quit::Sent},
     // "LOGIN" is in the reply, but not as a mechanism of the AUTH line: the library took any
     // occurrence as an offer.
-    {"LoginOnlyAsSubstring", kBoth, Target::Relay, {{S::Ehlo, Reply("250-login.relay.test\r\n250-X-LOGIN-HINT\r\n250 AUTH PLAIN XLOGIN\r\n")}}, Quit::Sent},
+    {"LoginOnlyAsSubstring",
+     kBoth,
+     Target::Relay,
+     {{S::Ehlo, Reply("250-login.relay.test\r\n250-X-LOGIN-HINT\r\n250 AUTH PLAIN XLOGIN\r\n")}},
+     Quit::Sent},
 
     // The AUTH LOGIN command.
-    {"AuthLoginTransient", kBoth, Target::Relay, {{S::AuthLogin, Reply("454 4.7.0 Temporary failure\r\n")}}, Quit::Sent},
+    {"AuthLoginTransient",
+     kBoth,
+     Target::Relay,
+     {{S::AuthLogin, Reply("454 4.7.0 Temporary failure\r\n")}},
+     Quit::Sent},
     {"AuthLoginPermanent", kBoth, Target::Relay, {{S::AuthLogin, Reply("504 5.5.4 Unrecognized\r\n")}}, Quit::Sent},
     {"AuthLoginSilent", kBoth, Target::Relay, {{S::AuthLogin, Silence()}}, Quit::Sent},
     {"AuthLoginDropped", kBoth, Target::Relay, {{S::AuthLogin, Drop()}}, Quit::NotSent},
@@ -267,14 +305,30 @@ const SessionRow kSessionRows[] = {
     {"AuthLoginAcceptedUnasked", kBoth, Target::Relay, {{S::AuthLogin, Reply("235 2.7.0 OK\r\n")}}, Quit::Sent},
 
     // The answer to the first challenge.
-    {"FirstCredentialTransient", kBoth, Target::Relay, {{S::FirstCredential, Reply("454 4.7.0 Temporary failure\r\n")}}, Quit::Sent},
-    {"FirstCredentialPermanent", kBoth, Target::Relay, {{S::FirstCredential, Reply("535 5.7.8 Bad user\r\n")}}, Quit::Sent},
+    {"FirstCredentialTransient",
+     kBoth,
+     Target::Relay,
+     {{S::FirstCredential, Reply("454 4.7.0 Temporary failure\r\n")}},
+     Quit::Sent},
+    {"FirstCredentialPermanent",
+     kBoth,
+     Target::Relay,
+     {{S::FirstCredential, Reply("535 5.7.8 Bad user\r\n")}},
+     Quit::Sent},
     {"FirstCredentialSilent", kBoth, Target::Relay, {{S::FirstCredential, Silence()}}, Quit::Sent},
     {"FirstCredentialDropped", kBoth, Target::Relay, {{S::FirstCredential, Drop()}}, Quit::NotSent},
 
     // The answer to the second challenge.
-    {"SecondCredentialTransient", kBoth, Target::Relay, {{S::SecondCredential, Reply("454 4.7.0 Temporary failure\r\n")}}, Quit::Sent},
-    {"SecondCredentialPermanent", kBoth, Target::Relay, {{S::SecondCredential, Reply("535 5.7.8 Bad credentials\r\n")}}, Quit::Sent},
+    {"SecondCredentialTransient",
+     kBoth,
+     Target::Relay,
+     {{S::SecondCredential, Reply("454 4.7.0 Temporary failure\r\n")}},
+     Quit::Sent},
+    {"SecondCredentialPermanent",
+     kBoth,
+     Target::Relay,
+     {{S::SecondCredential, Reply("535 5.7.8 Bad credentials\r\n")}},
+     Quit::Sent},
     {"SecondCredentialSilent", kBoth, Target::Relay, {{S::SecondCredential, Silence()}}, Quit::Sent},
     {"SecondCredentialDropped", kBoth, Target::Relay, {{S::SecondCredential, Drop()}}, Quit::NotSent},
     // A 2xx that is not 235 does not say the login succeeded.
@@ -282,7 +336,11 @@ const SessionRow kSessionRows[] = {
 
     // MAIL FROM, RCPT TO, DATA, the message: the send's own steps.
     {"MailFromTransient", kSendOnly, Target::Relay, {{S::MailFrom, Reply("451 4.3.0 Try later\r\n")}}, Quit::Sent},
-    {"MailFromPermanent", kSendOnly, Target::Relay, {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}}, Quit::Sent},
+    {"MailFromPermanent",
+     kSendOnly,
+     Target::Relay,
+     {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}},
+     Quit::Sent},
     {"MailFromSilent", kSendOnly, Target::Relay, {{S::MailFrom, Silence()}}, Quit::Sent},
     {"MailFromDropped", kSendOnly, Target::Relay, {{S::MailFrom, Drop()}}, Quit::NotSent},
     {"RcptToTransient", kSendOnly, Target::Relay, {{S::RcptTo, Reply("450 4.2.0 Mailbox busy\r\n")}}, Quit::Sent},
@@ -296,21 +354,37 @@ const SessionRow kSessionRows[] = {
     // The relay goes away while the message is still coming in.
     {"DroppedMidData", kSendOnly, Target::Relay, {{S::DataLine, Drop()}}, Quit::NotSent},
     {"MessageTransient", kSendOnly, Target::Relay, {{S::EndOfData, Reply("451 4.3.0 Queue full\r\n")}}, Quit::Sent},
-    {"MessagePermanent", kSendOnly, Target::Relay, {{S::EndOfData, Reply("554 5.7.1 Rejected as spam\r\n")}}, Quit::Sent},
+    {"MessagePermanent",
+     kSendOnly,
+     Target::Relay,
+     {{S::EndOfData, Reply("554 5.7.1 Rejected as spam\r\n")}},
+     Quit::Sent},
     {"MessageSilent", kSendOnly, Target::Relay, {{S::EndOfData, Silence()}}, Quit::Sent},
     {"MessageDropped", kSendOnly, Target::Relay, {{S::EndOfData, Drop()}}, Quit::NotSent},
     {"MessageDripped", kSendOnly, Target::Relay, {{S::EndOfData, Drip(LongReply("250"))}}, Quit::Sent},
     // A reply more than DATA asked for: nothing of the message may go after it. The relay is in
     // its data phase then, where the client's QUIT is only more data.
-    {"ExtraReplyAfterData", kSendOnly, Target::Relay, {{S::Data, Reply("354 Go ahead\r\n250 2.0.0 Extra\r\n")}}, Quit::Unobservable},
+    {"ExtraReplyAfterData",
+     kSendOnly,
+     Target::Relay,
+     {{S::Data, Reply("354 Go ahead\r\n250 2.0.0 Extra\r\n")}},
+     Quit::Unobservable},
     // A refused recipient, and DATA accepted all the same: an empty message ends the data phase,
     // then QUIT.
-    {"RcptRefusedDataAccepted", kSendOnly, Target::Relay,
-     {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")}, {S::Data, Reply("354 Go ahead\r\n")}}, Quit::Sent},
+    {"RcptRefusedDataAccepted",
+     kSendOnly,
+     Target::Relay,
+     {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")}, {S::Data, Reply("354 Go ahead\r\n")}},
+     Quit::Sent},
     // After a refused sender the rest of the group may go unanswered: that costs a second at
     // most, whatever is left of the bound.
-    {"MailFromRefusedRestUnanswered", kSendOnly, Target::Relay,
-     {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}, {S::RcptTo, Silence()}}, Quit::Sent, 60s, 2500ms},
+    {"MailFromRefusedRestUnanswered",
+     kSendOnly,
+     Target::Relay,
+     {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}, {S::RcptTo, Silence()}},
+     Quit::Sent,
+     60s,
+     2500ms},
 
     // Once the login (the probe) or the message (a send) is accepted, QUIT changes nothing: it
     // may go unanswered, dropped or reset, and its reply is awaited for about a second only,
@@ -319,8 +393,13 @@ const SessionRow kSessionRows[] = {
     {"QuitDroppedAfterAcceptance", kBoth, Target::Relay, {{S::Quit, Drop()}}, Quit::Sent, 60s, kHangGuard, 0},
     {"QuitResetAfterAcceptance", kBoth, Target::Relay, {{S::Quit, Reset()}}, Quit::Sent, 60s, kHangGuard, 0},
     // After a refusal too, a silent QUIT holds the caller for about a second only.
-    {"QuitSilentAfterRefusal", kSendOnly, Target::Relay,
-     {{S::EndOfData, Reply("554 5.7.1 Rejected as spam\r\n")}, {S::Quit, Silence()}}, Quit::Sent, 60s, 2500ms},
+    {"QuitSilentAfterRefusal",
+     kSendOnly,
+     Target::Relay,
+     {{S::EndOfData, Reply("554 5.7.1 Rejected as spam\r\n")}, {S::Quit, Silence()}},
+     Quit::Sent,
+     60s,
+     2500ms},
 
     // The relay aborts the connection after the greeting; what the client sends after an RST
     // cannot be seen.
@@ -472,11 +551,11 @@ TEST_P(SessionList, EndsAsExpectedWithinItsBound)
         EXPECT_EQ(shown.find(kPassword), std::string::npos) << row.name << " (" << Name(road) << ")";
         EXPECT_EQ(shown.find(Base64Of(kPassword)), std::string::npos) << row.name << " (" << Name(road) << ")";
 
-        EXPECT_EQ(result, row.result) << row.name << " (" << Name(road) << "): expected " << row.result
-                                      << ", got " << result << "\nrelay saw: " << transcript.Dump();
+        EXPECT_EQ(result, row.result) << row.name << " (" << Name(road) << "): expected " << row.result << ", got "
+                                      << result << "\nrelay saw: " << transcript.Dump();
         if (!PeakMemoryUnmeasurable()) {
-            EXPECT_LT(peakGrowth, kPeakMemorySlackKiB) << row.name << " (" << Name(road) << "): peak memory grew by "
-                                                       << peakGrowth << " KiB";
+            EXPECT_LT(peakGrowth, kPeakMemorySlackKiB)
+                << row.name << " (" << Name(road) << "): peak memory grew by " << peakGrowth << " KiB";
         }
         EXPECT_LT(elapsed, row.guard) << row.name << " (" << Name(road) << "): took " << elapsed.count()
                                       << " ms, bound " << row.bound.count() << " ms";
@@ -530,10 +609,18 @@ TEST(LoginExchange, AnswersEveryChallengeFormInTheRelaysOrder)
         // The user name as the initial response, then "Password:".
         {"initial response", {}, false, false, false, {initialResponse}},
         // aiosmtpd's stock prompt "Password\0" after the initial response.
-        {"Password\\0 prompt", {{S::FirstCredential, Reply("334 UGFzc3dvcmQA\r\n")}}, false, false, false,
+        {"Password\\0 prompt",
+         {{S::FirstCredential, Reply("334 UGFzc3dvcmQA\r\n")}},
+         false,
+         false,
+         false,
          {initialResponse}},
         // A challenge without any text.
-        {"bare 334 after the initial response", {{S::AuthLogin, Reply("334\r\n")}}, false, false, false,
+        {"bare 334 after the initial response",
+         {{S::AuthLogin, Reply("334\r\n")}},
+         false,
+         false,
+         false,
          {initialResponse}},
         // A relay that takes no initial response: the challenge form in the same session, with
         // the common prompts, aiosmtpd's ("User Name\0", "Password\0"), bare ones, and the
@@ -541,18 +628,32 @@ TEST(LoginExchange, AnswersEveryChallengeFormInTheRelaysOrder)
         {"initial response refused", {}, true, false, false, {initialResponse, "AUTH LOGIN"}},
         {"initial response refused, User Name prompt",
          {{S::AuthLogin, Reply("334 VXNlciBOYW1lAA==\r\n")}, {S::FirstCredential, Reply("334 UGFzc3dvcmQA\r\n")}},
-         true, false, false, {initialResponse, "AUTH LOGIN"}},
+         true,
+         false,
+         false,
+         {initialResponse, "AUTH LOGIN"}},
         {"initial response refused, bare 334",
-         {{S::AuthLogin, Reply("334\r\n")}, {S::FirstCredential, Reply("334 \r\n")}}, true, false, false,
+         {{S::AuthLogin, Reply("334\r\n")}, {S::FirstCredential, Reply("334 \r\n")}},
+         true,
+         false,
+         false,
          {initialResponse, "AUTH LOGIN"}},
         {"initial response refused, password first", {}, true, true, false, {initialResponse, "AUTH LOGIN"}},
         // A relay that passes over the initial response and asks for the user name: it gets it.
         {"initial response passed over", {}, false, false, true, {initialResponse}},
         // Extension keywords and mechanism names are case-insensitive.
-        {"lower-case AUTH line", {{S::Ehlo, Reply("250-relay.test\r\n250 auth plain login\r\n")}}, false, false,
-         false, {initialResponse}},
+        {"lower-case AUTH line",
+         {{S::Ehlo, Reply("250-relay.test\r\n250 auth plain login\r\n")}},
+         false,
+         false,
+         false,
+         {initialResponse}},
         // The older "AUTH=" form.
-        {"AUTH= line", {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH=LOGIN PLAIN\r\n")}}, false, false, false,
+        {"AUTH= line",
+         {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH=LOGIN PLAIN\r\n")}},
+         false,
+         false,
+         false,
          {initialResponse}},
     };
     const PasswordInEnvironment password(kPassword.c_str());
@@ -568,12 +669,14 @@ TEST(LoginExchange, AnswersEveryChallengeFormInTheRelaysOrder)
             const RelayTranscript transcript = relay.Finish();
             EXPECT_EQ(result, 0) << c.what << " (" << Name(road) << "): expected 0, got " << result
                                  << "\nrelay saw: " << transcript.Dump();
-            EXPECT_TRUE(transcript.ReceivedQuit()) << c.what << " (" << Name(road) << ")\nrelay saw: " << transcript.Dump();
+            EXPECT_TRUE(transcript.ReceivedQuit())
+                << c.what << " (" << Name(road) << ")\nrelay saw: " << transcript.Dump();
             std::vector<std::string> authCommands;
             for (const std::string& line : transcript.commands)
                 if (line.rfind("AUTH ", 0) == 0)
                     authCommands.push_back(line);
-            EXPECT_EQ(authCommands, c.authCommands) << c.what << " (" << Name(road) << ")\nrelay saw: " << transcript.Dump();
+            EXPECT_EQ(authCommands, c.authCommands)
+                << c.what << " (" << Name(road) << ")\nrelay saw: " << transcript.Dump();
         }
     }
 }
@@ -607,8 +710,8 @@ TEST(Envelope, RefusedSenderOrRecipientSendsNoByteOfTheMessage)
         {"sender refused", {{S::MailFrom, Reply("550 5.7.1 Sender rejected\r\n")}}},
         {"recipient refused", {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")}}},
         // DATA accepted in spite of the refusal: only the empty message's dot goes.
-        {"recipient refused, DATA accepted", {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")},
-                                              {S::Data, Reply("354 Go ahead\r\n")}}},
+        {"recipient refused, DATA accepted",
+         {{S::RcptTo, Reply("550 5.1.1 No such user\r\n")}, {S::Data, Reply("354 Go ahead\r\n")}}},
         {"DATA refused", {{S::Data, Reply("554 5.5.1 No valid recipients\r\n")}}},
     };
     const PasswordInEnvironment password(kPassword.c_str());
@@ -637,8 +740,8 @@ TEST(MessageOnTheWire, HasCrlfLineEndsAndStuffedDots)
     // LF, CRLF and a lone CR; a line holding a single "." (which would end the data early) and
     // lines that begin with dots.
     const std::u16string text = u"first\n.\nafter the dot\r\n..two dots\rlone CR\n.last";
-    const int result = SendRequestMail(RelayAt("127.0.0.1", relay.Port(), kBound), text,
-                                       u"Reseller", "buyer@example.com");
+    const int result =
+        SendRequestMail(RelayAt("127.0.0.1", relay.Port(), kBound), text, u"Reseller", "buyer@example.com");
     const RelayTranscript transcript = relay.Finish();
     ASSERT_EQ(result, 0) << "relay saw: " << transcript.Dump();
 
@@ -653,8 +756,7 @@ TEST(MessageOnTheWire, HasCrlfLineEndsAndStuffedDots)
     }
     const std::size_t bodyStart = data.find("\r\n\r\n");
     ASSERT_NE(bodyStart, std::string::npos) << data;
-    EXPECT_EQ(data.substr(bodyStart + 4),
-              "first\r\n..\r\nafter the dot\r\n...two dots\r\nlone CR\r\n..last\r\n.\r\n");
+    EXPECT_EQ(data.substr(bodyStart + 4), "first\r\n..\r\nafter the dot\r\n...two dots\r\nlone CR\r\n..last\r\n.\r\n");
 }
 
 // The header field `name` of the mail `data` (unfolded value), or "(missing)".
@@ -698,8 +800,8 @@ TEST(MessageOnTheWire, LinesTooLongForSmtpSendTheBodyAsBase64)
     const PasswordInEnvironment password(kPassword.c_str());
     for (const auto& c : cases) {
         ScriptedRelay relay(ScriptWith({}));
-        const int result = SendRequestMail(RelayAt("127.0.0.1", relay.Port(), kBound), c.text, u"Reseller",
-                                           c.replyAddress);
+        const int result =
+            SendRequestMail(RelayAt("127.0.0.1", relay.Port(), kBound), c.text, u"Reseller", c.replyAddress);
         const RelayTranscript transcript = relay.Finish();
         ASSERT_EQ(result, 0) << c.what << "\nrelay saw: " << transcript.Dump();
 
@@ -728,8 +830,8 @@ TEST(MessageOnTheWire, LinesTooLongForSmtpSendTheBodyAsBase64)
                     expected += "\xe7\x94\xb3";  // the only non-ASCII character of the rows
             }
             const std::string decoded = DecodeBase64(wire);
-            EXPECT_TRUE(decoded == expected) << c.what << ": " << decoded.size() << " octets decoded, "
-                                             << expected.size() << " expected";
+            EXPECT_TRUE(decoded == expected)
+                << c.what << ": " << decoded.size() << " octets decoded, " << expected.size() << " expected";
         }
     }
 }
@@ -742,7 +844,8 @@ TEST(MessageOnTheWire, DeclaresEightBitBodyOnlyToARelayThatOffersIt)
         std::string mailFrom;
     } cases[] = {
         {"8BITMIME offered", {}, "MAIL FROM:<" + kUser + "> BODY=8BITMIME"},
-        {"8BITMIME in lower case", {{S::Ehlo, Reply("250-relay.test\r\n250-8bitmime\r\n250 AUTH LOGIN\r\n")}},
+        {"8BITMIME in lower case",
+         {{S::Ehlo, Reply("250-relay.test\r\n250-8bitmime\r\n250 AUTH LOGIN\r\n")}},
          "MAIL FROM:<" + kUser + "> BODY=8BITMIME"},
         {"not offered", {{S::Ehlo, Reply("250-relay.test\r\n250 AUTH LOGIN\r\n")}}, "MAIL FROM:<" + kUser + ">"},
     };
@@ -776,8 +879,14 @@ TEST(RefusedBeforeConnecting, ReplyAddressWithControlBytesOrTooLongOrNoPassword)
         {"lone CR", kSendOnly, "buyer@example.com\r", kPassword.c_str()},
         {"TAB", kSendOnly, "buyer@\texample.com", kPassword.c_str()},
         {"NUL", kSendOnly, std::string("buyer@\0example.com", 18), kPassword.c_str()},
-        {"ESC", kSendOnly, "buyer@\x1b" "example.com", kPassword.c_str()},
-        {"DEL", kSendOnly, "buyer@\x7f" "example.com", kPassword.c_str()},
+        {"ESC", kSendOnly,
+         "buyer@\x1b"
+         "example.com",
+         kPassword.c_str()},
+        {"DEL", kSendOnly,
+         "buyer@\x7f"
+         "example.com",
+         kPassword.c_str()},
         // One octet more than any mail path can carry.
         {"255 octets", kSendOnly, std::string(243, 'b') + "@example.com", kPassword.c_str()},
         // Without a password there is nothing to log in with, so no connection is opened.

@@ -60,7 +60,11 @@ TEST(SmtpReplyParser, ReadsOneStrictReplyInPiecesOfAnySize)
         std::vector<std::string> lines;
     } cases[] = {
         {"one line", "220 relay ESMTP\r\n", true, 220, {"relay ESMTP"}},
-        {"several lines", "250-relay\r\n250-8BITMIME\r\n250 AUTH LOGIN\r\n", true, 250, {"relay", "8BITMIME", "AUTH LOGIN"}},
+        {"several lines",
+         "250-relay\r\n250-8BITMIME\r\n250 AUTH LOGIN\r\n",
+         true,
+         250,
+         {"relay", "8BITMIME", "AUTH LOGIN"}},
         {"code alone", "334\r\n", true, 334, {""}},
         {"code and a space", "334 \r\n", true, 334, {""}},
         {"bare LF as the line end", "250-a\n250 b\n", true, 250, {"a", "b"}},
@@ -158,8 +162,8 @@ TEST(SessionRecorder, TellsTheKindOfFailureFromTheStepAndTheCause)
          std::make_exception_ptr(Poco::Net::HostNotFoundException("relay.invalid")), SessionFailure::Connection},
         {"the bound ran out in the lookup", SessionStep::LookUp,
          std::make_exception_ptr(Poco::TimeoutException("no answer")), SessionFailure::TimedOut},
-        {"connection refused", SessionStep::Connect,
-         std::make_exception_ptr(Poco::Net::NetException("refused")), SessionFailure::Connection},
+        {"connection refused", SessionStep::Connect, std::make_exception_ptr(Poco::Net::NetException("refused")),
+         SessionFailure::Connection},
         {"the greeting refuses the session", SessionStep::Greeting,
          std::make_exception_ptr(SmtpRefusal("greeting refused", refusal)), SessionFailure::Connection},
         {"the connection reset midway", SessionStep::Ehlo,
@@ -168,8 +172,8 @@ TEST(SessionRecorder, TellsTheKindOfFailureFromTheStepAndTheCause)
          std::make_exception_ptr(Poco::Net::SMTPException("more than the reply")), SessionFailure::Other},
         {"the certificate refused", SessionStep::Tls,
          std::make_exception_ptr(Poco::Net::CertificateValidationException("refused")), SessionFailure::Tls},
-        {"STARTTLS refused", SessionStep::StartTls,
-         std::make_exception_ptr(SmtpRefusal("STARTTLS refused", refusal)), SessionFailure::Tls},
+        {"STARTTLS refused", SessionStep::StartTls, std::make_exception_ptr(SmtpRefusal("STARTTLS refused", refusal)),
+         SessionFailure::Tls},
         {"TLS required, none offered", SessionStep::StartTls,
          std::make_exception_ptr(Poco::Net::SMTPException("the relay offers no TLS")), SessionFailure::Tls},
         {"the credentials refused", SessionStep::Login,
@@ -178,8 +182,8 @@ TEST(SessionRecorder, TellsTheKindOfFailureFromTheStepAndTheCause)
          std::make_exception_ptr(SmtpRefusal("RCPT TO refused", refusal)), SessionFailure::MailRefused},
         {"the reply to DATA's end never came", SessionStep::Message,
          std::make_exception_ptr(Poco::TimeoutException("no reply")), SessionFailure::TimedOut},
-        {"something unexpected", SessionStep::Message,
-         std::make_exception_ptr(std::runtime_error("odd")), SessionFailure::Other},
+        {"something unexpected", SessionStep::Message, std::make_exception_ptr(std::runtime_error("odd")),
+         SessionFailure::Other},
     };
     for (const auto& c : cases) {
         SessionReport report;

@@ -121,8 +121,7 @@ ChildAnswer ProbeInBlackHole(const std::string& resolvConf, std::string& failure
             const RelaySettings relay = TestRelaySettings("relay.example.test", 25, kBound);
             const Clock::time_point start = Clock::now();
             const int result = ProbeMailServer(relay);
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
             answer = std::to_string(result) + " " + std::to_string(elapsed.count());
         }
         const ssize_t written = write(pipeEnds[1], answer.data(), answer.size());
@@ -172,8 +171,7 @@ TEST(SystemResolver, NameServerThatNeverAnswersEndsTheProbeWithItsBound)
         // The resolver's own give-up time: 10 s (5 s, twice).
         {"one name server", "nameserver 127.0.0.1\n"},
         // Every further name server and search domain adds as much again.
-        {"two name servers and a search domain",
-         "nameserver 127.0.0.1\nnameserver 127.0.0.2\nsearch example.test\n"},
+        {"two name servers and a search domain", "nameserver 127.0.0.1\nnameserver 127.0.0.2\nsearch example.test\n"},
     };
     for (const auto& c : cases) {
         std::string failure;

@@ -47,8 +47,8 @@ std::chrono::microseconds TimeToFind(const RelaySettings& relay, PasswordSource&
 
 void Report(const std::chrono::microseconds& elapsed)
 {
-    std::cout << "password lookup in the \"" << Session() << "\" session: " << std::chrono::duration<double, std::milli>(elapsed).count() << " ms"
-              << std::endl;
+    std::cout << "password lookup in the \"" << Session()
+              << "\" session: " << std::chrono::duration<double, std::milli>(elapsed).count() << " ms" << std::endl;
     testing::Test::RecordProperty("lookup_us", std::to_string(elapsed.count()));
 }
 

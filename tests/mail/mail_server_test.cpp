@@ -176,24 +176,23 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
         const char* encoding = "8bit";
     } cases[] = {
         // ASCII letters only: the Chinese prefix still makes the subject encoded words.
-        {"ASCII reseller", u"line one\nline two\n", u"Acme Print", "buyer@example.com",
-         "line one\r\nline two\r\n", kPrefix + "Acme Print-buyer@example.com"},
+        {"ASCII reseller", u"line one\nline two\n", u"Acme Print", "buyer@example.com", "line one\r\nline two\r\n",
+         kPrefix + "Acme Print-buyer@example.com"},
         // A long Chinese name folds into several encoded words.
         {"long Chinese reseller", u"\u7533\u8bf7\n",
          u"\u4e0a\u6d77\u5e02\u6d66\u4e1c\u65b0\u533a\u67d0\u67d0\u6253\u5370\u8bbe\u5907"
          u"\u6709\u9650\u516c\u53f8\u7b2c\u4e8c\u5206\u516c\u53f8\u9500\u552e\u90e8",
          "zhang.san@example.cn", "\xe7\x94\xb3\xe8\xaf\xb7\r\n",
-         kPrefix +
-             "\xe4\xb8\x8a\xe6\xb5\xb7\xe5\xb8\x82\xe6\xb5\xa6\xe4\xb8\x9c\xe6\x96\xb0\xe5\x8c\xba"
-             "\xe6\x9f\x90\xe6\x9f\x90\xe6\x89\x93\xe5\x8d\xb0\xe8\xae\xbe\xe5\xa4\x87\xe6\x9c\x89"
-             "\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8\xe7\xac\xac\xe4\xba\x8c\xe5\x88\x86\xe5\x85\xac"
-             "\xe5\x8f\xb8\xe9\x94\x80\xe5\x94\xae\xe9\x83\xa8-zhang.san@example.cn"},
+         kPrefix + "\xe4\xb8\x8a\xe6\xb5\xb7\xe5\xb8\x82\xe6\xb5\xa6\xe4\xb8\x9c\xe6\x96\xb0\xe5\x8c\xba"
+                   "\xe6\x9f\x90\xe6\x9f\x90\xe6\x89\x93\xe5\x8d\xb0\xe8\xae\xbe\xe5\xa4\x87\xe6\x9c\x89"
+                   "\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8\xe7\xac\xac\xe4\xba\x8c\xe5\x88\x86\xe5\x85\xac"
+                   "\xe5\x8f\xb8\xe9\x94\x80\xe5\x94\xae\xe9\x83\xa8-zhang.san@example.cn"},
         // A surrogate pair in the name is one four-byte character.
         {"reseller beyond the BMP", u"x\n", u"Print\xd83d\xdda8Shop", "a@b.cn", "x\r\n",
          kPrefix + "Print\xf0\x9f\x96\xa8Shop-a@b.cn"},
         // A line holding a single "." and lines that begin with dots arrive intact.
-        {"dot lines", u"first\n.\n..two\n.three\n", u"R", "a@b.cn",
-         "first\r\n.\r\n..two\r\n.three\r\n", kPrefix + "R-a@b.cn"},
+        {"dot lines", u"first\n.\n..two\n.three\n", u"R", "a@b.cn", "first\r\n.\r\n..two\r\n.three\r\n",
+         kPrefix + "R-a@b.cn"},
         // A lone surrogate (a Win32 edit control can hold one) becomes U+FFFD, in the body and
         // in the subject; nothing after it is lost.
         {"lone surrogates", u"kept\n\xd800 kept too\nAbC=\n", u"R\xdc00S", "a@b.cn",
@@ -201,67 +200,69 @@ TEST_F(RealServer, SendDeliversOneCorrectMail)
         // One line longer than SMTP allows (about 340 Chinese characters in one field): a strict
         // relay like this one refuses such a line raw, so the body goes as base64.
         {"a line of 1020 octets", u"first\n" + std::u16string(340, u'\u7533') + u"\nlast\n", u"R", "a@b.cn",
-         "first\r\n" + [] {
-             std::string line;
-             for (int i = 0; i < 340; ++i)
-                 line += "\xe7\x94\xb3";
-             return line;
-         }() + "\r\nlast\r\n",
+         "first\r\n" +
+             [] {
+                 std::string line;
+                 for (int i = 0; i < 340; ++i)
+                     line += "\xe7\x94\xb3";
+                 return line;
+             }() +
+             "\r\nlast\r\n",
          kPrefix + "R-a@b.cn", "base64"},
         // An empty request text mails an empty body.
         {"empty body", u"", u"R", "a@b.cn", "", kPrefix + "R-a@b.cn"},
         // Mail data always ends with a line end, so a text without one gets it.
-        {"no final line end", u"no line end", u"R", "a@b.cn", "no line end\r\n",
-         kPrefix + "R-a@b.cn"},
+        {"no final line end", u"no line end", u"R", "a@b.cn", "no line end\r\n", kPrefix + "R-a@b.cn"},
     };
     const std::vector<std::string> expectedNames = {
-        "Date", "Content-Type", "Message-ID", "From", "Subject", "Reply-to", "MIME-Version",
-        "Content-Transfer-Encoding", "To"};
+        "Date",    "Content-Type", "Message-ID",   "From",
+        "Subject", "Reply-to",     "MIME-Version", "Content-Transfer-Encoding",
+        "To"};
 
     const PasswordInEnvironment password(kPassword.c_str());
     std::set<std::string> messageIds;
     for (SmtpServerProcess* server : {s_server.get(), s_pipeliningServer.get()})
-    for (const auto& c : cases) {
-        Use(*server);
-        Mark();
-        ASSERT_EQ(SendRequestMail(m_relay, c.requestText, c.reseller, c.replyAddress), 0) << c.what;
-        const std::vector<ReceivedMail> mails = NewMails();
-        ASSERT_EQ(mails.size(), 1u) << c.what;
-        const ReceivedMail& mail = mails[0];
+        for (const auto& c : cases) {
+            Use(*server);
+            Mark();
+            ASSERT_EQ(SendRequestMail(m_relay, c.requestText, c.reseller, c.replyAddress), 0) << c.what;
+            const std::vector<ReceivedMail> mails = NewMails();
+            ASSERT_EQ(mails.size(), 1u) << c.what;
+            const ReceivedMail& mail = mails[0];
 
-        EXPECT_EQ(mail.mailFrom, kUser) << c.what;
-        EXPECT_EQ(mail.rcptTos, std::vector<std::string>{kRecipient}) << c.what;
-        EXPECT_EQ(mail.login, kUser) << c.what;
-        EXPECT_EQ(mail.headerNames, expectedNames) << c.what << ": headers " << JoinWithCommas(mail.headerNames);
-        EXPECT_EQ(mail.subject, c.subject) << c.what;
+            EXPECT_EQ(mail.mailFrom, kUser) << c.what;
+            EXPECT_EQ(mail.rcptTos, std::vector<std::string>{kRecipient}) << c.what;
+            EXPECT_EQ(mail.login, kUser) << c.what;
+            EXPECT_EQ(mail.headerNames, expectedNames) << c.what << ": headers " << JoinWithCommas(mail.headerNames);
+            EXPECT_EQ(mail.subject, c.subject) << c.what;
 
-        std::vector<Header> headers;
-        std::string body;
-        SplitMail(mail.raw, headers, body);
-        EXPECT_EQ(ValueOf(headers, "From"), kUser) << c.what;
-        EXPECT_EQ(ValueOf(headers, "To"), "<" + kRecipient + ">") << c.what;
-        EXPECT_EQ(ValueOf(headers, "Reply-to"), c.replyAddress) << c.what;
-        EXPECT_EQ(ValueOf(headers, "Content-Type"), "text/plain; charset=UTF-8") << c.what;
-        EXPECT_EQ(ValueOf(headers, "Content-Transfer-Encoding"), c.encoding) << c.what;
-        EXPECT_EQ(ValueOf(headers, "MIME-Version"), "1.0") << c.what;
-        EXPECT_NE(ValueOf(headers, "Date"), "") << c.what;
-        // A new one for every mail, from the licensing mailbox's domain.
-        const std::string messageId = ValueOf(headers, "Message-ID");
-        EXPECT_EQ(messageId.front(), '<') << c.what << ": " << messageId;
-        EXPECT_EQ(messageId.substr(messageId.find('@')), "@test.invalid>") << c.what << ": " << messageId;
-        EXPECT_EQ(messageIds.count(messageId), 0u) << c.what << ": " << messageId << " again";
-        messageIds.insert(messageId);
-        EXPECT_EQ(ValueOf(headers, "Subject").rfind("=?UTF-8?q?", 0), 0u) << c.what;
-        if (std::string(c.encoding) == "8bit") {
-            EXPECT_EQ(body, c.body) << c.what;
-        }
-        EXPECT_EQ(mail.body, c.body) << c.what;
-        for (std::size_t i = 0; i < mail.raw.size(); ++i) {
-            if (mail.raw[i] == '\n') {
-                ASSERT_TRUE(i > 0 && mail.raw[i - 1] == '\r') << c.what << ": bare LF at " << i;
+            std::vector<Header> headers;
+            std::string body;
+            SplitMail(mail.raw, headers, body);
+            EXPECT_EQ(ValueOf(headers, "From"), kUser) << c.what;
+            EXPECT_EQ(ValueOf(headers, "To"), "<" + kRecipient + ">") << c.what;
+            EXPECT_EQ(ValueOf(headers, "Reply-to"), c.replyAddress) << c.what;
+            EXPECT_EQ(ValueOf(headers, "Content-Type"), "text/plain; charset=UTF-8") << c.what;
+            EXPECT_EQ(ValueOf(headers, "Content-Transfer-Encoding"), c.encoding) << c.what;
+            EXPECT_EQ(ValueOf(headers, "MIME-Version"), "1.0") << c.what;
+            EXPECT_NE(ValueOf(headers, "Date"), "") << c.what;
+            // A new one for every mail, from the licensing mailbox's domain.
+            const std::string messageId = ValueOf(headers, "Message-ID");
+            EXPECT_EQ(messageId.front(), '<') << c.what << ": " << messageId;
+            EXPECT_EQ(messageId.substr(messageId.find('@')), "@test.invalid>") << c.what << ": " << messageId;
+            EXPECT_EQ(messageIds.count(messageId), 0u) << c.what << ": " << messageId << " again";
+            messageIds.insert(messageId);
+            EXPECT_EQ(ValueOf(headers, "Subject").rfind("=?UTF-8?q?", 0), 0u) << c.what;
+            if (std::string(c.encoding) == "8bit") {
+                EXPECT_EQ(body, c.body) << c.what;
+            }
+            EXPECT_EQ(mail.body, c.body) << c.what;
+            for (std::size_t i = 0; i < mail.raw.size(); ++i) {
+                if (mail.raw[i] == '\n') {
+                    ASSERT_TRUE(i > 0 && mail.raw[i - 1] == '\r') << c.what << ": bare LF at " << i;
+                }
             }
         }
-    }
 }
 
 TEST_F(RealServer, WrongPasswordFailsAfterQuit)
@@ -269,9 +270,8 @@ TEST_F(RealServer, WrongPasswordFailsAfterQuit)
     const PasswordInEnvironment password("not-the-password");
     for (const char* road : {"probe", "send"}) {
         Mark();
-        const int result = std::string(road) == "probe"
-                               ? ProbeMailServer(m_relay)
-                               : SendRequestMail(m_relay, u"text\n", u"R", "a@b.cn");
+        const int result = std::string(road) == "probe" ? ProbeMailServer(m_relay)
+                                                        : SendRequestMail(m_relay, u"text\n", u"R", "a@b.cn");
         EXPECT_EQ(result, -1) << road;
         std::vector<std::string> seen;
         for (const std::string& event : EventsOfEndedSession())

@@ -86,14 +86,16 @@ std::string Printable(const std::string& bytes, std::size_t limit = 300)
     std::string out;
     for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n\n")
-               : (c < 0x20 || c > 0x7E) ? std::string(".") : std::string(1, static_cast<char>(c));
+        out += c == '\r'                ? std::string("\\r")
+               : c == '\n'              ? std::string("\\n\n")
+               : (c < 0x20 || c > 0x7E) ? std::string(".")
+                                        : std::string(1, static_cast<char>(c));
     }
     return bytes.size() > limit ? out + "... (" + std::to_string(bytes.size()) + " bytes)" : out;
 }
 
-RelaySettings RelayAt(const std::string& host, unsigned short port, RelayTls tls,
-                      const std::string& caCertificates, std::chrono::milliseconds bound)
+RelaySettings RelayAt(const std::string& host, unsigned short port, RelayTls tls, const std::string& caCertificates,
+                      std::chrono::milliseconds bound)
 {
     RelaySettings relay = TestRelaySettings(host, port, bound);
     relay.tls = tls;
@@ -125,11 +127,11 @@ enum class Stores { Untouched, CaInRoot, CaInRootAndDisallowed, CaInDisallowed }
 
 struct ServerRow {
     const char* name;
-    RelayTls tls;                 // the client's setting
-    SmtpServerTls server;         // what the server speaks and shows
+    RelayTls tls;          // the client's setting
+    SmtpServerTls server;  // what the server speaks and shows
     int result;
     std::string host = kRelayName;
-    bool systemStore = false;     // the client trusts the system's store instead of the server's CA
+    bool systemStore = false;  // the client trusts the system's store instead of the server's CA
     Stores stores = Stores::Untouched;
 };
 
@@ -138,8 +140,8 @@ void PrintTo(const ServerRow& row, std::ostream* out)
     *out << row.name;
 }
 
-SmtpServerTls Server(Mode mode, Certificate certificate = Certificate::Trusted,
-                     Version maxVersion = Version::Any, std::string tls12Ciphers = {})
+SmtpServerTls Server(Mode mode, Certificate certificate = Certificate::Trusted, Version maxVersion = Version::Any,
+                     std::string tls12Ciphers = {})
 {
     SmtpServerTls tls;
     tls.mode = mode;
@@ -192,7 +194,8 @@ const ServerRow kServerRows[] = {
     {"OpportunisticSelfSigned", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::SelfSigned), 0},
     {"OpportunisticWrongHost", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::WrongHost), 0},
     // Nothing newer than TLS 1.1: the handshake fails, the session with it; no fall-back to plain.
-    {"OpportunisticTls11Relay", RelayTls::Opportunistic, Server(Mode::StartTls, Certificate::Trusted, Version::AtMostTls11), -1},
+    {"OpportunisticTls11Relay", RelayTls::Opportunistic,
+     Server(Mode::StartTls, Certificate::Trusted, Version::AtMostTls11), -1},
     // A relay that takes only RSA key transport: a session without forward secrecy is no session,
     // verified or not.
     {"OpportunisticRsaKeyTransportOnly", RelayTls::Opportunistic,
@@ -223,7 +226,8 @@ const ServerRow kServerRows[] = {
     // A 1024-bit RSA key is below the security level of every build, whatever its OpenSSL's own
     // default.
     {"RequiredWeakRsaKey", RelayTls::Required, Server(Mode::StartTls, Certificate::WeakRsa), -1},
-    {"RequiredWeakRsaKeyTls12", RelayTls::Required, Server(Mode::StartTls, Certificate::WeakRsa, Version::AtMostTls12), -1},
+    {"RequiredWeakRsaKeyTls12", RelayTls::Required, Server(Mode::StartTls, Certificate::WeakRsa, Version::AtMostTls12),
+     -1},
     // The relay signs every handshake with its key; a certificate that allows the key only to
     // encipher or to agree on keys does not allow that.
     {"RequiredKeyEnciphermentOnly", RelayTls::Required, Server(Mode::StartTls, Certificate::RsaEnciphermentOnly), -1},
@@ -304,8 +308,7 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
     const PasswordInEnvironment password(kPassword.c_str());
     const bool serverSpeaksTls = row.server.mode != Mode::None;
     // Where the password may cross in the clear: only where no TLS is asked for or offered.
-    const bool plainSession = row.tls == RelayTls::Off ||
-                              (row.tls == RelayTls::Opportunistic && !serverSpeaksTls);
+    const bool plainSession = row.tls == RelayTls::Off || (row.tls == RelayTls::Opportunistic && !serverSpeaksTls);
 
     for (Road road : kBoth) {
         const std::string what = std::string(row.name) + " (" + Name(road) + ", " + Name(row.tls) + ")";
@@ -321,7 +324,8 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         const RecordedTraffic wire = proxy.Finish();
         const std::vector<std::string> allEvents = server.Events();
         const std::vector<std::string> events(allEvents.begin() + static_cast<long>(eventMark), allEvents.end());
-        const std::string seen = "\nevents: " + JoinWithCommas(events) + "\nclient sent:\n" + Printable(wire.fromClient);
+        const std::string seen =
+            "\nevents: " + JoinWithCommas(events) + "\nclient sent:\n" + Printable(wire.fromClient);
 
         EXPECT_EQ(result, row.result) << what << ": expected " << row.result << ", got " << result << seen;
         EXPECT_LT(elapsed, kServerBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms";
@@ -342,8 +346,8 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
         }
         if (row.result == 0) {
             EXPECT_TRUE(loggedIn) << what << seen;
-            EXPECT_EQ(encrypted, !plainSession) << what << ": TLS 1.2 or newer expected "
-                                                << (plainSession ? "not " : "") << "to be up" << seen;
+            EXPECT_EQ(encrypted, !plainSession)
+                << what << ": TLS 1.2 or newer expected " << (plainSession ? "not " : "") << "to be up" << seen;
         } else {
             EXPECT_FALSE(triedToLogIn) << what << ": a credential reached the relay" << seen;
         }
@@ -357,14 +361,16 @@ TEST_P(RealServerTls, EncryptsAndVerifiesAsItsSettingSays)
 
         // What the path saw. The checks of the encrypted rows stand only if the proxy does see
         // the password where it does cross in the clear.
-        const bool passwordInClear = Contains(wire.fromClient, Base64(kPassword)) || Contains(wire.fromClient, kPassword);
+        const bool passwordInClear =
+            Contains(wire.fromClient, Base64(kPassword)) || Contains(wire.fromClient, kPassword);
         if (plainSession && row.result == 0) {
             EXPECT_TRUE(passwordInClear) << what << ": the recording missed the plain login" << seen;
         } else {
             EXPECT_FALSE(passwordInClear) << what << ": the password crossed the wire in the clear" << seen;
             EXPECT_FALSE(Contains(wire.fromClient, "AUTH")) << what << ": AUTH in the clear" << seen;
         }
-        if (row.server.mode == Mode::StartTls && (row.tls == RelayTls::Opportunistic || row.tls == RelayTls::Required)) {
+        if (row.server.mode == Mode::StartTls &&
+            (row.tls == RelayTls::Opportunistic || row.tls == RelayTls::Required)) {
             // In the clear: EHLO and STARTTLS, nothing else.
             const std::size_t startTls = wire.fromClient.find("\r\nSTARTTLS\r\n");
             ASSERT_NE(startTls, std::string::npos) << what << seen;
@@ -414,24 +420,55 @@ constexpr std::chrono::milliseconds kScriptedBound = 2s;
 const ScriptedRow kScriptedRows[] = {
     // The relay takes STARTTLS and closes instead of the handshake: the session fails, and does
     // not go on in the clear on that connection, where the password would follow.
-    {"HandshakeDropped", RelayTls::Opportunistic, {kOffersStartTls, {S::StartTls, Drop(kReadyForTls)}}, -1, Quit::NotSent},
-    {"HandshakeDroppedRequired", RelayTls::Required, {kOffersStartTls, {S::StartTls, Drop(kReadyForTls)}}, -1, Quit::NotSent},
+    {"HandshakeDropped",
+     RelayTls::Opportunistic,
+     {kOffersStartTls, {S::StartTls, Drop(kReadyForTls)}},
+     -1,
+     Quit::NotSent},
+    {"HandshakeDroppedRequired",
+     RelayTls::Required,
+     {kOffersStartTls, {S::StartTls, Drop(kReadyForTls)}},
+     -1,
+     Quit::NotSent},
     // ... or never answers it: -1 when the bound runs out.
-    {"HandshakeSilent", RelayTls::Opportunistic, {kOffersStartTls, {S::StartTls, Silence(kReadyForTls)}}, -1, Quit::NotSent},
-    {"HandshakeSilentRequired", RelayTls::Required, {kOffersStartTls, {S::StartTls, Silence(kReadyForTls)}}, -1, Quit::NotSent},
+    {"HandshakeSilent",
+     RelayTls::Opportunistic,
+     {kOffersStartTls, {S::StartTls, Silence(kReadyForTls)}},
+     -1,
+     Quit::NotSent},
+    {"HandshakeSilentRequired",
+     RelayTls::Required,
+     {kOffersStartTls, {S::StartTls, Silence(kReadyForTls)}},
+     -1,
+     Quit::NotSent},
     // Bytes after the 220, as an attacker on the path would slip in to be read as if from inside
     // TLS: never taken, the session fails.
-    {"BytesAfterReadyForTls", RelayTls::Opportunistic,
-     {kOffersStartTls, {S::StartTls, Reply(kReadyForTls + "250-relay.test\r\n250 AUTH LOGIN\r\n")}}, -1, Quit::Either},
+    {"BytesAfterReadyForTls",
+     RelayTls::Opportunistic,
+     {kOffersStartTls, {S::StartTls, Reply(kReadyForTls + "250-relay.test\r\n250 AUTH LOGIN\r\n")}},
+     -1,
+     Quit::Either},
     // A relay that offers STARTTLS but refuses it: Opportunistic goes on in the clear, as with a
     // relay that offers none; Required sends no credential.
-    {"StartTlsRefused", RelayTls::Opportunistic, {kOffersStartTls, {S::StartTls, Reply("454 4.7.0 TLS not available\r\n")}}, 0, Quit::Sent},
-    {"StartTlsRefusedRequired", RelayTls::Required, {kOffersStartTls, {S::StartTls, Reply("454 4.7.0 TLS not available\r\n")}}, -1, Quit::Sent},
+    {"StartTlsRefused",
+     RelayTls::Opportunistic,
+     {kOffersStartTls, {S::StartTls, Reply("454 4.7.0 TLS not available\r\n")}},
+     0,
+     Quit::Sent},
+    {"StartTlsRefusedRequired",
+     RelayTls::Required,
+     {kOffersStartTls, {S::StartTls, Reply("454 4.7.0 TLS not available\r\n")}},
+     -1,
+     Quit::Sent},
     // No STARTTLS offered at all (the scripted relay's own EHLO reply).
     {"NoStartTlsRequired", RelayTls::Required, {}, -1, Quit::Sent},
     // Certificate authorities that cannot be loaded fail the session before STARTTLS goes out:
     // a block that is no certificate, and text that holds none.
-    {"CaCertificatesBroken", RelayTls::Required, {kOffersStartTls}, -1, Quit::Sent,
+    {"CaCertificatesBroken",
+     RelayTls::Required,
+     {kOffersStartTls},
+     -1,
+     Quit::Sent,
      "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n"},
     {"CaCertificatesNone", RelayTls::Required, {kOffersStartTls}, -1, Quit::Sent, "no certificate here\n"},
     // Implicit TLS to a relay that greets in plain text: no TLS, no SMTP.
@@ -524,8 +561,8 @@ TEST_P(TlsFloodAfterHandshake, FailsWithinTheBound)
         const TlsFloodTranscript transcript = relay.Finish();
 
         EXPECT_EQ(result, -1) << what << "\nrelay saw: " << transcript.Dump();
-        EXPECT_LT(elapsed, kFloodBound + kBoundSlack) << what << ": took " << elapsed.count() << " ms, bound "
-                                                      << kFloodBound.count() << " ms";
+        EXPECT_LT(elapsed, kFloodBound + kBoundSlack)
+            << what << ": took " << elapsed.count() << " ms, bound " << kFloodBound.count() << " ms";
         EXPECT_TRUE(transcript.handshakeDone && transcript.floodMessages > 0)
             << what << ": the flood never began\nrelay saw: " << transcript.Dump();
     }
@@ -552,7 +589,8 @@ void PrintTo(const RefusalRow& row, std::ostream* out)
 const RefusalRow kRefusalRows[] = {
     {"Trusted", Server(Mode::Implicit), ""},
     // OpenSSL's verification result, and the certificate it concerns.
-    {"Expired", Server(Mode::Implicit, Certificate::Expired), "certificate has expired (certificate at depth 0: CN=relay.test)"},
+    {"Expired", Server(Mode::Implicit, Certificate::Expired),
+     "certificate has expired (certificate at depth 0: CN=relay.test)"},
     {"WrongHost", Server(Mode::Implicit, Certificate::WrongHost), "hostname mismatch"},
     {"SelfSigned", Server(Mode::Implicit, Certificate::SelfSigned), "self-signed certificate"},
     {"WeakRsaKey", Server(Mode::Implicit, Certificate::WeakRsa), "EE certificate key too weak"},
@@ -576,8 +614,8 @@ TEST_P(CertificateRefusal, TravelsWithTheFailure)
         const CaInStores stores(row.stores, server.CaFile());
         const SessionClock::time_point deadline = SessionClock::now() + kServerBound;
         const RelayTlsContext tls(kRelayName, server.CaCertificates(), true);
-        SmtpConnection connection(
-            ConnectToRelay({Poco::Net::SocketAddress("127.0.0.1", server.Port())}, deadline), deadline);
+        SmtpConnection connection(ConnectToRelay({Poco::Net::SocketAddress("127.0.0.1", server.Port())}, deadline),
+                                  deadline);
         try {
             connection.StartTls(tls);
         } catch (const Poco::Exception& e) {
@@ -606,8 +644,8 @@ TEST_P(CertificateRefusal, TravelsWithTheFailure)
             for (const std::string& detail : event.details)
                 shown += detail + "\n";
         };
-        const int result =
-            ProbeMailServer(RelayAt(kRelayName, server.Port(), RelayTls::Implicit, server.CaCertificates(), kServerBound), report);
+        const int result = ProbeMailServer(
+            RelayAt(kRelayName, server.Port(), RelayTls::Implicit, server.CaCertificates(), kServerBound), report);
         const SessionOutcome& outcome = report.outcome;
         EXPECT_TRUE(Contains(shown, "subject  ")) << "no certificate in the report:\n" << shown;
         if (row.reason.empty()) {

@@ -8,8 +8,9 @@
 // When a program hands its clipboard over (a SAVE_TARGETS request to CLIPBOARD_MANAGER), it asks
 // the CLIPBOARD owner for the text as UTF8_STRING and answers the request. Once the window that
 // asked is destroyed (the program has exited), it takes the CLIPBOARD selection and serves the
-// text (TARGETS, UTF8_STRING and text/plain;charset=utf-8) until another program copies something. Each hand-over appends one line to LOG_FILE:
-// "save-targets <bytes>" once the text is kept, "save-targets refused" when the owner gave none.
+// text (TARGETS, UTF8_STRING and text/plain;charset=utf-8) until another program copies something. Each hand-over
+// appends one line to LOG_FILE: "save-targets <bytes>" once the text is kept, "save-targets refused" when the owner
+// gave none.
 //
 // It ends on SIGTERM or SIGINT, and by itself after two minutes, so that a test that dies cannot
 // leave it running.
@@ -72,8 +73,8 @@ bool ReadStoredText(Display* display, Window window, const Atoms& atoms, std::st
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, atoms.stored, 0, 1 << 20, True, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success)
+    if (XGetWindowProperty(display, window, atoms.stored, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success)
         return false;
     const bool ok = data != nullptr && format == 8 && (type == atoms.utf8 || type == atoms.textPlain);
     if (ok)
@@ -134,11 +135,11 @@ int main(int argc, char** argv)
     XSync(display, False);
     std::ofstream(readyFile) << "ready\n";
 
-    std::string text;             // what it serves once it owns CLIPBOARD
+    std::string text;  // what it serves once it owns CLIPBOARD
     bool ownsClipboard = false;
-    bool fetching = false;        // a hand-over is waiting for the owner's text
+    bool fetching = false;  // a hand-over is waiting for the owner's text
     XSelectionRequestEvent handOver{};
-    Window waitingFor = None;     // the window of a program that handed its clipboard over
+    Window waitingFor = None;  // the window of a program that handed its clipboard over
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!g_stop && std::chrono::steady_clock::now() < deadline) {

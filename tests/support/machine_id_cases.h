@@ -56,9 +56,8 @@ inline std::string Structure(int type, int handle, const std::string& fields, co
 // Type 0, BIOS Information, 24 bytes as SMBIOS 2.4 and later lay it out.
 inline std::string BiosInformation(int handle = 0x0000)
 {
-    return Structure(0, handle,
-                     Bytes({1, 2, 0x00, 0xF0, 3, 0xFF, 0x80, 0x98, 0x8B, 0x3F, 0x01, 0x00, 0x00, 0x00, 0x83,
-                            0x0F, 0x05, 0x11, 0xFF, 0xFF}),
+    return Structure(0, handle, Bytes({1,    2,    0x00, 0xF0, 3,    0xFF, 0x80, 0x98, 0x8B, 0x3F,
+                                       0x01, 0x00, 0x00, 0x00, 0x83, 0x0F, 0x05, 0x11, 0xFF, 0xFF}),
                      {"Example Firmware Ltd.", "F.42", "03/14/2023"});
 }
 
@@ -66,9 +65,8 @@ inline std::string BiosInformation(int handle = 0x0000)
 // version 3, serial number `serialIndex`, a UUID, wake-up type, SKU 5, family 6.
 inline std::string SystemInformation(int serialIndex, const std::vector<std::string>& strings, int handle = 0x0001)
 {
-    return Structure(1, handle,
-                     Bytes({1, 2, 3, serialIndex, 0x4C, 0x4C, 0x45, 0x44, 0x00, 0x4A, 0x10, 0x80, 0x80, 0x35, 0xB1,
-                            0xC0, 0x4F, 0x44, 0x35, 0x32, 0x06, 5, 6}),
+    return Structure(1, handle, Bytes({1,    2,    3,    serialIndex, 0x4C, 0x4C, 0x45, 0x44, 0x00, 0x4A, 0x10, 0x80,
+                                       0x80, 0x35, 0xB1, 0xC0,        0x4F, 0x44, 0x35, 0x32, 0x06, 5,    6}),
                      strings);
 }
 
@@ -119,17 +117,14 @@ inline std::string RealShapedTableData(const std::string& serial)
 // every string index 0, types 0, 1, 3, 2, 32 and 127.
 inline std::string WineGeneratedTable()
 {
-    return Bytes({
-        0x00, 0x02, 0x04, 0x00, 0x7B, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
-        0x00, 0x00, 0x01, 0x1B, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3D, 0x12, 0x19, 0xC7, 0xC4, 0xC5,
-        0x40, 0x4A, 0xAA, 0x1F, 0x6D, 0x2A, 0x48, 0xAD, 0xFD, 0xA4, 0x02, 0x00, 0x00, 0x00, 0x00, 0x03,
-        0x15, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x02, 0x0F, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05,
-        0x00, 0x02, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x20, 0x14, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x04, 0x05,
-        0x00, 0x00, 0x00
-    });
+    return Bytes({0x00, 0x02, 0x04, 0x00, 0x7B, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                  0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+                  0x01, 0x1B, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3D, 0x12, 0x19, 0xC7, 0xC4, 0xC5, 0x40, 0x4A, 0xAA,
+                  0x1F, 0x6D, 0x2A, 0x48, 0xAD, 0xFD, 0xA4, 0x02, 0x00, 0x00, 0x00, 0x00, 0x03, 0x15, 0x02, 0x00, 0x00,
+                  0x02, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
+                  0x00, 0x02, 0x0F, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0x0A, 0x00, 0x00,
+                  0x00, 0x20, 0x14, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x04, 0x05, 0x00, 0x00, 0x00});
 }
 
 struct SmbiosCase {
@@ -149,14 +144,13 @@ inline std::vector<SmbiosCase> SmbiosCases()
         // Well-formed tables.
         {"real-shaped table", WithHeader(full), "PF1ABCDE"},
         {"serial bytes are passed on raw", WithHeader(RealShapedTableData("SN \xE9\x82 7")), "SN \xE9\x82 7"},
-        {"serial is string 2 of the set",
-         WithHeader(SystemInformation(2, {"Maker", "S2", "V"}) + EndOfTable()), "S2"},
-        {"serial is the last string of the set",
-         WithHeader(SystemInformation(3, {"Maker", "P", "S3"}) + EndOfTable()), "S3"},
+        {"serial is string 2 of the set", WithHeader(SystemInformation(2, {"Maker", "S2", "V"}) + EndOfTable()), "S2"},
+        {"serial is the last string of the set", WithHeader(SystemInformation(3, {"Maker", "P", "S3"}) + EndOfTable()),
+         "S3"},
         {"type 1 is the last structure, no end-of-table", WithHeader(bios + system), "PF1ABCDE"},
         {"serial in a second System Information structure",
-         WithHeader(bios + SystemInformation(0, SystemStrings("IGNORED")) + SystemInformation(4, SystemStrings("SECOND"), 0x11) +
-                    EndOfTable()),
+         WithHeader(bios + SystemInformation(0, SystemStrings("IGNORED")) +
+                    SystemInformation(4, SystemStrings("SECOND"), 0x11) + EndOfTable()),
          "SECOND"},
         {"first serial out of range, second one taken",
          WithHeader(SystemInformation(9, {"a", "b"}) + SystemInformation(1, {"S"}, 0x11)), "S"},
@@ -166,8 +160,7 @@ inline std::vector<SmbiosCase> SmbiosCases()
         {"serial index 0", WithHeader(bios + SystemInformation(0, SystemStrings("X")) + EndOfTable()), ""},
         {"serial index past the strings of the set",
          WithHeader(bios + SystemInformation(7, SystemStrings("X")) + EndOfTable()), ""},
-        {"serial index 1 but the string set is empty",
-         WithHeader(SystemInformation(1, {}) + EndOfTable()), ""},
+        {"serial index 1 but the string set is empty", WithHeader(SystemInformation(1, {}) + EndOfTable()), ""},
         {"table as Wine generates it without DMI data: every index 0", WineGeneratedTable(), ""},
         {"no System Information structure", WithHeader(bios + BaseboardInformation() + EndOfTable()), ""},
         {"header only, no data", WithHeader(std::string()), ""},
@@ -175,8 +168,7 @@ inline std::vector<SmbiosCase> SmbiosCases()
         {"empty buffer", std::string(), ""},
 
         // The declared length and the bytes read disagree.
-        {"declared length larger than the bytes read is cut to them",
-         WithHeader(full, 0x10000), "PF1ABCDE"},
+        {"declared length larger than the bytes read is cut to them", WithHeader(full, 0x10000), "PF1ABCDE"},
         // A string set that the end of the data leaves unclosed ends the walk with the serial of
         // its structure, when the serial's own zero is still inside the data.
         {"declared length larger, the cut leaves the set unclosed after the serial",
@@ -189,8 +181,8 @@ inline std::vector<SmbiosCase> SmbiosCases()
          WithHeader(full, static_cast<std::int64_t>(bios.size())), ""},
         {"declared length ends inside the string set, after the serial's zero",
          WithHeader(full, static_cast<std::int64_t>(systemStrings + 50)), "PF1ABCDE"},
-        {"declared length ends on the serial's zero",
-         WithHeader(full, static_cast<std::int64_t>(systemStrings + 49)), ""},
+        {"declared length ends on the serial's zero", WithHeader(full, static_cast<std::int64_t>(systemStrings + 49)),
+         ""},
 
         // Malformed structures end the walk, and nothing after them is read.
         {"structure length 0", WithHeader(Bytes({0x88, 0, 0, 0, 0, 0}) + system), ""},
@@ -213,7 +205,8 @@ inline AdapterRecord Adapter(unsigned type, std::initializer_list<int> address, 
 {
     AdapterRecord record;
     record.m_type = type;
-    record.m_addressLength = reportedLength < 0 ? static_cast<unsigned>(address.size()) : static_cast<unsigned>(reportedLength);
+    record.m_addressLength =
+        reportedLength < 0 ? static_cast<unsigned>(address.size()) : static_cast<unsigned>(reportedLength);
     std::size_t i = 0;
     for (int value : address) {
         if (i < MaxAdapterAddressLength)
@@ -269,7 +262,8 @@ inline std::vector<AdapterListCase> AdapterListCases()
         {"no adapters", {}, {}},
         {"one adapter", {a}, {"00-1A-2B-3C-4D-5E"}},
         {"sorted, wireless skipped (the worked example's list)",
-         {b, Wireless({0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB}), a}, {"00-1A-2B-3C-4D-5E", "0C-11-22-33-44-55"}},
+         {b, Wireless({0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB}), a},
+         {"00-1A-2B-3C-4D-5E", "0C-11-22-33-44-55"}},
         {"only wireless adapters", {Wireless({1, 2, 3, 4, 5, 6}), Wireless({7, 8, 9, 10, 11, 12})}, {}},
         {"duplicates stay", {a, a}, {"00-1A-2B-3C-4D-5E", "00-1A-2B-3C-4D-5E"}},
         {"digit before letter: 00-11 before 00-1A", {a, c}, {"00-11-22-33-44-55", "00-1A-2B-3C-4D-5E"}},
@@ -279,7 +273,8 @@ inline std::vector<AdapterListCase> AdapterListCases()
          {Adapter(23, {0x20, 0x41}), Adapter(131, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0})},
          {"00-00-00-00-00-00-00-E0", "20-41"}},
         {"a wireless adapter with an Ethernet's address takes only itself out",
-         {a, Wireless({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})}, {"00-1A-2B-3C-4D-5E"}},
+         {a, Wireless({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})},
+         {"00-1A-2B-3C-4D-5E"}},
     };
 }
 
@@ -304,7 +299,8 @@ struct ProcessorIdCase {
 inline std::vector<ProcessorIdCase> ProcessorIdCases()
 {
     return {
-        {"EDX then EAX, the worked example", Registers(0x000906EA, 0x00100800, 0x7FFAFBFF, 0xBFEBFBFF), "BFEBFBFF000906EA"},
+        {"EDX then EAX, the worked example", Registers(0x000906EA, 0x00100800, 0x7FFAFBFF, 0xBFEBFBFF),
+         "BFEBFBFF000906EA"},
         {"EBX and ECX do not count", Registers(0x000906EA, 0xFFFFFFFF, 0x12345678, 0xBFEBFBFF), "BFEBFBFF000906EA"},
         {"a real AMD dump", Registers(0x00A20F12, 0x0C0C0800, 0x7ED8320B, 0x178BFBFF), "178BFBFF00A20F12"},
         {"all zero", Registers(0, 0, 0, 0), "0000000000000000"},
@@ -385,20 +381,39 @@ struct MachineCodeCase {
 inline std::vector<MachineCodeCase> MachineCodeCases()
 {
     return {
-        {"the worked example: 47 bytes, 64 characters ending in =", "BFEBFBFF000906EA", "PC 01",
+        {"the worked example: 47 bytes, 64 characters ending in =",
+         "BFEBFBFF000906EA",
+         "PC 01",
          {"00-1A-2B-3C-4D-5E", "0C-11-22-33-44-55"},
          "BFEBFBFF000906EA|PC 01|00-1A-2B-3C-4D-5E&0C-11-22-33-44-55",
          "BFEBFBFF000906EA|PC01|001A2B3C4D5E&0C1122334455",
          "QkZFQkZCRkYwMDA5MDZFQXxQQzAxfDAwMUEyQjNDNEQ1RSYwQzExMjIzMzQ0NTU="},
-        {"no adapters and no serial: '||' at the end", "0000000000000000", "", {}, "0000000000000000||",
-         "0000000000000000||", "MDAwMDAwMDAwMDAwMDAwMHx8"},
-        {"one adapter, no '&'", "BFEBFBFF000906EA", "", {"00-1A-2B-3C-4D-5E"}, "BFEBFBFF000906EA||00-1A-2B-3C-4D-5E",
-         "BFEBFBFF000906EA||001A2B3C4D5E", "QkZFQkZCRkYwMDA5MDZFQXx8MDAxQTJCM0M0RDVF"},
-        {"zero-length address first: '&' survives; two spaces leave one", "BFEBFBFF000906EA", "SN  9",
-         {"", "0C-11-22-33-44-55"}, "BFEBFBFF000906EA|SN  9|&0C-11-22-33-44-55", "BFEBFBFF000906EA|SN 9|&0C1122334455",
+        {"no adapters and no serial: '||' at the end",
+         "0000000000000000",
+         "",
+         {},
+         "0000000000000000||",
+         "0000000000000000||",
+         "MDAwMDAwMDAwMDAwMDAwMHx8"},
+        {"one adapter, no '&'",
+         "BFEBFBFF000906EA",
+         "",
+         {"00-1A-2B-3C-4D-5E"},
+         "BFEBFBFF000906EA||00-1A-2B-3C-4D-5E",
+         "BFEBFBFF000906EA||001A2B3C4D5E",
+         "QkZFQkZCRkYwMDA5MDZFQXx8MDAxQTJCM0M0RDVF"},
+        {"zero-length address first: '&' survives; two spaces leave one",
+         "BFEBFBFF000906EA",
+         "SN  9",
+         {"", "0C-11-22-33-44-55"},
+         "BFEBFBFF000906EA|SN  9|&0C-11-22-33-44-55",
+         "BFEBFBFF000906EA|SN 9|&0C1122334455",
          "QkZFQkZCRkYwMDA5MDZFQXxTTiA5fCYwQzExMjIzMzQ0NTU="},
-        {"duplicates joined; UTF-8 serial kept as bytes", "BFEBFBFF000906EA", "\xC3\xA9",
-         {"00-1A-2B-3C-4D-5E", "00-1A-2B-3C-4D-5E"}, "BFEBFBFF000906EA|\xC3\xA9|00-1A-2B-3C-4D-5E&00-1A-2B-3C-4D-5E",
+        {"duplicates joined; UTF-8 serial kept as bytes",
+         "BFEBFBFF000906EA",
+         "\xC3\xA9",
+         {"00-1A-2B-3C-4D-5E", "00-1A-2B-3C-4D-5E"},
+         "BFEBFBFF000906EA|\xC3\xA9|00-1A-2B-3C-4D-5E&00-1A-2B-3C-4D-5E",
          "BFEBFBFF000906EA|\xC3\xA9|001A2B3C4D5E&001A2B3C4D5E",
          "QkZFQkZCRkYwMDA5MDZFQXzDqXwwMDFBMkIzQzRENUUmMDAxQTJCM0M0RDVF"},
     };

@@ -9,9 +9,9 @@
 #include <vector>
 
 struct ProgramRun {
-    int m_status = -1;       // the exit status; -1 when the program had to be stopped
-    std::string m_out;       // standard output, as written
-    std::string m_err;       // standard error, as written
+    int m_status = -1;  // the exit status; -1 when the program had to be stopped
+    std::string m_out;  // standard output, as written
+    std::string m_err;  // standard error, as written
     bool m_timedOut = false;
 };
 

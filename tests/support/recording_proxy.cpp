@@ -20,8 +20,7 @@ Poco::Net::ServerSocket ListenOnLoopback()
 
 }  // namespace
 
-RecordingProxy::RecordingProxy(unsigned short serverPort)
-    : m_serverPort(serverPort), m_listener(ListenOnLoopback())
+RecordingProxy::RecordingProxy(unsigned short serverPort) : m_serverPort(serverPort), m_listener(ListenOnLoopback())
 {
     m_thread = std::thread([this] { Serve(); });
 }

@@ -49,10 +49,7 @@ std::string FirstWordUpper(const std::string& line)
 // One connection's dialogue: what the relay owes the client and when, and what it has heard.
 class Conversation {
 public:
-    Conversation(const RelayScript& script, RelayTranscript& transcript)
-        : m_script(script), m_transcript(transcript)
-    {
-    }
+    Conversation(const RelayScript& script, RelayTranscript& transcript) : m_script(script), m_transcript(transcript) {}
 
     void Run(Poco::Net::StreamSocket& connection, const std::atomic<bool>& stop)
     {
@@ -60,8 +57,7 @@ public:
         const Clock::time_point end = Clock::now() + kSessionLife;
         char buffer[4096];
         while (!stop && Clock::now() < end) {
-            if (!m_flood.empty() &&
-                connection.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_WRITE)) {
+            if (!m_flood.empty() && connection.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_WRITE)) {
                 try {
                     connection.sendBytes(m_flood.data(), static_cast<int>(m_flood.size()));
                 } catch (const Poco::Exception&) {
@@ -91,8 +87,8 @@ public:
             }
             auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kPollSlice);
             if (!m_out.empty()) {
-                const auto untilDue = std::chrono::duration_cast<std::chrono::microseconds>(
-                    m_out.front().due - Clock::now());
+                const auto untilDue =
+                    std::chrono::duration_cast<std::chrono::microseconds>(m_out.front().due - Clock::now());
                 if (untilDue < wait)
                     wait = untilDue.count() > 0 ? untilDue : std::chrono::microseconds(0);
             }
@@ -221,18 +217,15 @@ private:
         const char* askUser = "334 VXNlcm5hbWU6\r\n";      // "Username:"
         const char* askPassword = "334 UGFzc3dvcmQ6\r\n";  // "Password:"
         switch (step) {
-        case RelayStep::Greeting:
-            return Reply("220 relay.test ESMTP scripted\r\n");
+        case RelayStep::Greeting: return Reply("220 relay.test ESMTP scripted\r\n");
         case RelayStep::Ehlo:
-            return Reply(m_script.offersPipelining
-                             ? "250-relay.test\r\n250-PIPELINING\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n"
-                             : "250-relay.test\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n");
-        case RelayStep::Helo:
-            return Reply("250 relay.test\r\n");
-        case RelayStep::StartTls:
-            return Reply("454 4.7.0 TLS not available\r\n");
-        case RelayStep::AuthLogin:
-            return Reply(m_script.passwordFirst ? askPassword : askUser);
+            return Reply(
+                m_script.offersPipelining
+                    ? "250-relay.test\r\n250-PIPELINING\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n"
+                    : "250-relay.test\r\n250-8BITMIME\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n");
+        case RelayStep::Helo: return Reply("250 relay.test\r\n");
+        case RelayStep::StartTls: return Reply("454 4.7.0 TLS not available\r\n");
+        case RelayStep::AuthLogin: return Reply(m_script.passwordFirst ? askPassword : askUser);
         case RelayStep::FirstCredential:
             return Reply(m_script.passwordFirst && !m_initialResponse ? askUser : askPassword);
         case RelayStep::SecondCredential: {
@@ -240,24 +233,18 @@ private:
                 m_script.passwordFirst && !m_initialResponse
                     ? std::vector<std::string>{m_script.password, m_script.userName}
                     : std::vector<std::string>{m_script.userName, m_script.password};
-            return Reply(m_credentials == expected
-                             ? "235 2.7.0 Authentication successful\r\n"
-                             : "535 5.7.8 Authentication credentials invalid\r\n");
+            return Reply(m_credentials == expected ? "235 2.7.0 Authentication successful\r\n"
+                                                   : "535 5.7.8 Authentication credentials invalid\r\n");
         }
-        case RelayStep::MailFrom:
-            return Reply("250 2.1.0 Sender ok\r\n");
-        case RelayStep::RcptTo:
-            return Reply("250 2.1.5 Recipient ok\r\n");
+        case RelayStep::MailFrom: return Reply("250 2.1.0 Sender ok\r\n");
+        case RelayStep::RcptTo: return Reply("250 2.1.5 Recipient ok\r\n");
         case RelayStep::Data:
             // As real relays answer a pipelined DATA whose recipients were all refused.
             return Reply(m_acceptedRecipients > 0 ? "354 End data with <CR><LF>.<CR><LF>\r\n"
                                                   : "554 5.5.1 Error: no valid recipients\r\n");
-        case RelayStep::DataLine:
-            return Reply("");
-        case RelayStep::EndOfData:
-            return Reply("250 2.0.0 Queued\r\n");
-        case RelayStep::Quit:
-            return Reply("221 2.0.0 Bye\r\n");
+        case RelayStep::DataLine: return Reply("");
+        case RelayStep::EndOfData: return Reply("250 2.0.0 Queued\r\n");
+        case RelayStep::Quit: return Reply("221 2.0.0 Bye\r\n");
         }
         return Reply("");
     }
@@ -268,8 +255,7 @@ private:
         if (m_silent || m_sendingClosed || m_after != After::Nothing)
             return;
         const auto scripted = m_script.reactions.find(step);
-        const RelayReaction reaction =
-            scripted != m_script.reactions.end() ? scripted->second : DefaultReaction(step);
+        const RelayReaction reaction = scripted != m_script.reactions.end() ? scripted->second : DefaultReaction(step);
         const bool envelope = step == RelayStep::MailFrom || step == RelayStep::RcptTo;
         if (step == RelayStep::Data) {
             Send(m_heldReplies);
@@ -298,9 +284,7 @@ private:
             Send(reaction.bytes);
             m_after = After::CloseSending;
             return;
-        case RelayReaction::Kind::Reset:
-            m_after = After::Reset;
-            return;
+        case RelayReaction::Kind::Reset: m_after = After::Reset; return;
         case RelayReaction::Kind::Flood:
             // Some kilobytes of repetitions per write keep the client busy without a pause.
             while (m_flood.size() < kFloodChunk)
@@ -405,9 +389,7 @@ Poco::Net::ServerSocket ListenOnLoopback()
 
 }  // namespace
 
-ScriptedRelay::ScriptedRelay(RelayScript script)
-    : m_script(std::move(script)),
-      m_listener(ListenOnLoopback())
+ScriptedRelay::ScriptedRelay(RelayScript script) : m_script(std::move(script)), m_listener(ListenOnLoopback())
 {
     m_thread = std::thread([this] { Serve(); });
 }
@@ -444,8 +426,7 @@ void ScriptedRelay::Serve()
             // Read before polling: a client that is done has made any connection it was going to,
             // so a last poll that finds nothing waiting means there was none.
             const bool clientDone = m_clientDone;
-            const Poco::Timespan wait = clientDone ? Poco::Timespan(0)
-                                                   : Poco::Timespan(kPollSlice.count() * 1000);
+            const Poco::Timespan wait = clientDone ? Poco::Timespan(0) : Poco::Timespan(kPollSlice.count() * 1000);
             if (m_listener.poll(wait, Poco::Net::Socket::SELECT_READ)) {
                 Poco::Net::StreamSocket connection = m_listener.acceptConnection();
                 m_transcript.connected = true;

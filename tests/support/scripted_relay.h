@@ -23,9 +23,9 @@ enum class RelayStep {
     SecondCredential,  // the line that answers the second
     MailFrom,
     RcptTo,
-    Data,              // the DATA command
-    DataLine,          // the first line of the message, while the rest is still coming
-    EndOfData,         // the line holding a single "."
+    Data,       // the DATA command
+    DataLine,   // the first line of the message, while the rest is still coming
+    EndOfData,  // the line holding a single "."
     Quit,
 };
 
@@ -79,7 +79,7 @@ struct RelayTranscript {
     std::vector<std::string> commands;  // every line outside DATA, without its CRLF
     std::string data;                   // the DATA bytes as they crossed the wire, terminator included
     bool ReceivedQuit() const;
-    std::string Dump() const;           // for failure messages
+    std::string Dump() const;  // for failure messages
 };
 
 class ScriptedRelay {

@@ -66,22 +66,20 @@ void ReadSummary(const std::string& path, ReceivedMail& mail)
 
 }  // namespace
 
-SmtpServerProcess::SmtpServerProcess(const std::string& user, const std::string& password,
-                                     unsigned short port, bool refuseMessages,
-                                     const SmtpServerTls& tls,
-                                     bool offersPipelining)
+SmtpServerProcess::SmtpServerProcess(const std::string& user, const std::string& password, unsigned short port,
+                                     bool refuseMessages, const SmtpServerTls& tls, bool offersPipelining)
 {
     m_dir = MakeServerDirectory();
     m_mailDir = m_dir + "/mail";
     const std::string readyFile = m_dir + "/ready";
 
     std::vector<std::string> args = {MCT_SYSTEM_PYTHON, MCT_SMTP_SERVER_SCRIPT,
-                                     "--port", std::to_string(port),
-                                     "--user", user,
-                                     "--password", password,
-                                     "--maildir", m_mailDir,
-                                     "--ready-file", readyFile,
-                                     "--stop-file", m_dir + "/stop"};
+                                     "--port",          std::to_string(port),
+                                     "--user",          user,
+                                     "--password",      password,
+                                     "--maildir",       m_mailDir,
+                                     "--ready-file",    readyFile,
+                                     "--stop-file",     m_dir + "/stop"};
     if (refuseMessages)
         args.push_back("--refuse-messages");
     if (offersPipelining)

@@ -10,13 +10,13 @@
 #include <vector>
 
 struct ReceivedMail {
-    std::string raw;          // bytes as received after DATA, dot-stuffing removed
-    std::string body;         // the body decoded by its Content-Transfer-Encoding (Python's email)
-    std::string mailFrom;     // envelope sender
+    std::string raw;       // bytes as received after DATA, dot-stuffing removed
+    std::string body;      // the body decoded by its Content-Transfer-Encoding (Python's email)
+    std::string mailFrom;  // envelope sender
     std::vector<std::string> rcptTos;
-    std::string login;        // the AUTH user of the session
+    std::string login;                     // the AUTH user of the session
     std::vector<std::string> headerNames;  // in order, as Python's email parser sees them
-    std::string subject;      // decoded with Python's email.header, UTF-8
+    std::string subject;                   // decoded with Python's email.header, UTF-8
 };
 
 // TLS of the server (smtp_server.py, --tls and the options that go with it).
@@ -61,8 +61,7 @@ public:
     // With offersPipelining, its EHLO reply offers PIPELINING. Throws std::runtime_error when the
     // server does not come up within a few seconds.
     SmtpServerProcess(const std::string& user, const std::string& password, unsigned short port = 0,
-                      bool refuseMessages = false, const SmtpServerTls& tls = {},
-                      bool offersPipelining = false);
+                      bool refuseMessages = false, const SmtpServerTls& tls = {}, bool offersPipelining = false);
     ~SmtpServerProcess();
     SmtpServerProcess(const SmtpServerProcess&) = delete;
     SmtpServerProcess& operator=(const SmtpServerProcess&) = delete;

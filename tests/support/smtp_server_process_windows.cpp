@@ -60,8 +60,7 @@ void SmtpServerProcess::StartServer(const std::vector<std::string>& args)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start " + args[0] + " (is this Wine?)");
     if (process.hThread)
         CloseHandle(process.hThread);

@@ -49,8 +49,8 @@ Owned<SSL_CTX> MakeServerContext()
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("relay.test"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("relay.test"), -1, -1,
+                               0);
     X509_set_issuer_name(certificate.get(), name);
     if (X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0)
         throw Poco::RuntimeException("cannot sign the flood relay's certificate");
@@ -77,8 +77,7 @@ std::string TlsFloodTranscript::Dump() const
     std::ostringstream out;
     for (const std::string& line : commands)
         out << line << " | ";
-    out << (handshakeDone ? "handshake done" : "no handshake") << " | " << floodMessages
-        << " flood records";
+    out << (handshakeDone ? "handshake done" : "no handshake") << " | " << floodMessages << " flood records";
     return out.str();
 }
 

@@ -25,8 +25,8 @@ enum class TlsFlood {
 struct TlsFloodTranscript {
     std::vector<std::string> commands;  // the plain commands before the handshake, without CRLF
     bool handshakeDone = false;
-    long floodMessages = 0;             // records of the flood that went out whole
-    std::string Dump() const;           // for failure messages
+    long floodMessages = 0;    // records of the flood that went out whole
+    std::string Dump() const;  // for failure messages
 };
 
 class TlsFloodRelay {

@@ -32,17 +32,19 @@ TEST(ParseRequestCommand, ANewWindowsFormChangedByTheOptions)
 {
     RequestCommand refused;
     wxString error;
-    ASSERT_TRUE(ParseRequestCommand(Arguments({"--licensee", "L", "--reseller=R", "--sharp=", "--panels", "007",
-                                                "--features", "Swipe print; \xe5\x88\xb7\xe5\x8d\xa1\xe5\x99\xa8\xe6\x95\xb0\xe9\x87\x8f"}),
-                                    refused, error, ReadFixture) == false);
+    ASSERT_TRUE(
+        ParseRequestCommand(Arguments({"--licensee", "L", "--reseller=R", "--sharp=", "--panels", "007", "--features",
+                                       "Swipe print; \xe5\x88\xb7\xe5\x8d\xa1\xe5\x99\xa8\xe6\x95\xb0\xe9\x87\x8f"}),
+                            refused, error, ReadFixture) == false);
     EXPECT_TRUE(error.Contains("no feature is named")) << error;
 
     RequestCommand command;
 
-    ASSERT_TRUE(ParseRequestCommand(Arguments({"--licensee", "L", "--reseller=R", "--panels", "007", "--product",
-                                                "MESKARON", "--features", "swipe PRINT, \xe5\x88\xb7\xe5\x8d\xa1\xe6\x89\x93\xe5\x8d\xb0;ocr resolve",
-                                                "--licence-type=standard", "--qr", "--output", "f.txt"}),
-                                    command, error, ReadFixture))
+    ASSERT_TRUE(ParseRequestCommand(
+        Arguments({"--licensee", "L", "--reseller=R", "--panels", "007", "--product", "MESKARON", "--features",
+                   "swipe PRINT, \xe5\x88\xb7\xe5\x8d\xa1\xe6\x89\x93\xe5\x8d\xb0;ocr resolve",
+                   "--licence-type=standard", "--qr", "--output", "f.txt"}),
+        command, error, ReadFixture))
         << error;
     const RequestInput& input = command.m_input;
     EXPECT_EQ(input.m_form.userName, "L");
@@ -63,8 +65,9 @@ TEST(ParseRequestCommand, ANewWindowsFormChangedByTheOptions)
 
 TEST(ParseRequestCommand, TheFormFileFirstTheCommandLineWins)
 {
-    g_formFile = "\xEF\xBB\xBF# a request\r\nlicensee = \"  Spaced Co  \"\r\nreseller = From File\r\n\r\n"
-                 "features = defaults\r\nsafe-copy = 3\r\n";
+    g_formFile =
+        "\xEF\xBB\xBF# a request\r\nlicensee = \"  Spaced Co  \"\r\nreseller = From File\r\n\r\n"
+        "features = defaults\r\nsafe-copy = 3\r\n";
     RequestCommand command;
     wxString error;
     ASSERT_TRUE(ParseRequestCommand(Arguments({"--reseller", "From Options", "--form", "request.txt", "--lang", "en"}),
@@ -77,8 +80,9 @@ TEST(ParseRequestCommand, TheFormFileFirstTheCommandLineWins)
 
     const TextCatalogue english(1);
     const RequestForm form = BuildRequestForm(command.m_input, english, "CODE");
-    EXPECT_EQ(form.features,
-              "Swipe print;Roaming print;Split report;Quota manager;Device monitor;Unified driver;Quick scan;Safe copy3.;");
+    EXPECT_EQ(
+        form.features,
+        "Swipe print;Roaming print;Split report;Quota manager;Device monitor;Unified driver;Quick scan;Safe copy3.;");
     EXPECT_EQ(form.machineCode, "CODE");
 }
 
@@ -96,8 +100,10 @@ TEST(ParseRequestCommand, WhatItRefuses)
         {"licence type", Arguments({"--licence-type", "forever"}), "", "--licence-type takes trial or standard"},
         {"empty output name", Arguments({"--output="}), "", "--output needs a file name"},
         {"a form line without =", Arguments({"--form", "f"}), "licensee L\n", "\"f\", line 1: no \"=\""},
-        {"a form key that is no option", Arguments({"--form", "f"}), "\n# c\nsend = yes\n", "\"f\", line 3: unknown key \"send\""},
-        {"an unclosed quote", Arguments({"--form", "f"}), "licensee = \"L\n", "\"f\", line 1: the quoted value has no closing"},
+        {"a form key that is no option", Arguments({"--form", "f"}), "\n# c\nsend = yes\n",
+         "\"f\", line 3: unknown key \"send\""},
+        {"an unclosed quote", Arguments({"--form", "f"}), "licensee = \"L\n",
+         "\"f\", line 1: the quoted value has no closing"},
         {"not UTF-8", Arguments({"--form", "f"}), "licensee = \xff\n", "\"f\", the file is not UTF-8 text"},
         {"a bad value in the file", Arguments({"--form", "f"}), "sharp = many\n", "--sharp takes a number"},
         // Blanks around a key and its value, tabs included, are layout; inside them no control
@@ -123,8 +129,13 @@ TEST(FindCountOutOfRange, TheLargestCountAndPastIt)
     const struct {
         const char* value;
         bool outOfRange;
-    } cases[] = {{"", false}, {"0", false}, {"2147483647", false}, {"000000000002147483647", false},
-                 {"2147483648", true}, {"10000000000", true}, {"99999999999999999999999", true}};
+    } cases[] = {{"", false},
+                 {"0", false},
+                 {"2147483647", false},
+                 {"000000000002147483647", false},
+                 {"2147483648", true},
+                 {"10000000000", true},
+                 {"99999999999999999999999", true}};
     for (const auto& c : cases) {
         RequestInput input;
         input.m_form.kyocera = c.value;
@@ -150,16 +161,20 @@ TEST(AdviseOnRefusal, TheLargeMailHostsRefusals)
         std::vector<std::string> lines;
         const char* advice;  // the start of the line; "" for none
     } cases[] = {
-        {535, {"5.7.139 Authentication unsuccessful, basic authentication is disabled. [AM0PR01CA0001.eurprd01.prod]"},
+        {535,
+         {"5.7.139 Authentication unsuccessful, basic authentication is disabled. [AM0PR01CA0001.eurprd01.prod]"},
          "This is Microsoft 365"},
-        {535, {"5.7.139 Authentication unsuccessful, SmtpClientAuthentication is disabled for the Tenant."},
+        {535,
+         {"5.7.139 Authentication unsuccessful, SmtpClientAuthentication is disabled for the Tenant."},
          "This is Microsoft 365"},
         {550, {"5.7.30 Basic authentication is not supported for Client Submission."}, "This is Microsoft 365"},
-        {534, {"5.7.9 Application-specific password required. For more information, go to",
-               "5.7.9  https://support.google.com/mail/?p=InvalidSecondFactor"},
+        {534,
+         {"5.7.9 Application-specific password required. For more information, go to",
+          "5.7.9  https://support.google.com/mail/?p=InvalidSecondFactor"},
          "This is Google"},
-        {535, {"5.7.8 Username and Password not accepted. For more information, go to",
-               "5.7.8  https://support.google.com/mail/?p=BadCredentials"},
+        {535,
+         {"5.7.8 Username and Password not accepted. For more information, go to",
+          "5.7.8  https://support.google.com/mail/?p=BadCredentials"},
          "This is Google"},
         // Any other relay's wrong password, and the same codes in other words.
         {535, {"5.7.8 Authentication credentials invalid"}, ""},

@@ -21,7 +21,10 @@ TEST(WideToUtf8, ConvertsAndStopsAtFirstMalformedUnit)
         {"lead surrogate at the end", u"ab\xd800", "ab"},
         {"lead surrogate followed by a non-trail unit", u"ab\xd800x", "ab"},
         {"lone trail surrogate", u"ab\xdc00yz", "ab"},
-        {"malformed unit first", u"\xdc00" u"abc", ""},
+        {"malformed unit first",
+         u"\xdc00"
+         u"abc",
+         ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WideToUtf8(c.input), c.expected) << c.what;

@@ -27,8 +27,8 @@ std::string CodeOfAnotherProcess()
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
     if (error)
         return "(cannot find this test binary)";
-    const std::string command = std::string(ChildVariable) + "=1 '" + self +
-                                "' --gtest_filter=MachineCodeChild.PrintsItsCode 2>&1";
+    const std::string command =
+        std::string(ChildVariable) + "=1 '" + self + "' --gtest_filter=MachineCodeChild.PrintsItsCode 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return "(popen failed)";

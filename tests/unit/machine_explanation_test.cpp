@@ -175,7 +175,7 @@ TEST(Printable, OutsideBytesCannotSteerTheTerminal)
         {"a\\b", "a\\\\b"},
         {"\xe7\xa4\xba", "\xe7\xa4\xba"},
         {"\xc3", "\\xC3"},
-        {"\xc2\x85", "\\xC2\\x85"},       // C1 control NEL
+        {"\xc2\x85", "\\xC2\\x85"},           // C1 control NEL
         {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate
         {"\x7f", "\\x7F"},
     };

@@ -63,18 +63,18 @@ TEST(ComposeRequestText, FormVariations)
     } cases[] = {
         {"Standard: nothing after the user name", [](RequestForm& f) { f.licenceType = 1; },
          L"\n授权用户全称 【Example Co】\n", true},
-        {"second product", [](RequestForm& f) { f.product = 1; },
-         L"授权产品 【Velmira - 打印安全监控与审计系统】\n", true},
+        {"second product", [](RequestForm& f) { f.product = 1; }, L"授权产品 【Velmira - 打印安全监控与审计系统】\n",
+         true},
         {"a count of 0 gives no line", [](RequestForm& f) { f.purePrinter = "0"; }, L"纯打印机数", false},
         {"0012 is written as typed", [](RequestForm& f) { f.purePrinter = "0012"; }, L"\n纯打印机数 【0012】\n", true},
         {"a negative count is not zero", [](RequestForm& f) { f.cardReaders = "-2"; }, L"\n刷卡器数量【-2】\n", true},
-        {"pasted text without a number gives no line", [](RequestForm& f) { f.cardReaders = "abc"; },
-         L"刷卡器数量", false},
-        {"text after a leading number is kept", [](RequestForm& f) { f.remoteNodes = "4x"; },
-         L"\n远程节点数量【4x】\n", true},
+        {"pasted text without a number gives no line", [](RequestForm& f) { f.cardReaders = "abc"; }, L"刷卡器数量",
+         false},
+        {"text after a leading number is kept", [](RequestForm& f) { f.remoteNodes = "4x"; }, L"\n远程节点数量【4x】\n",
+         true},
         {"out of the 32-bit range reads as 0", [](RequestForm& f) { f.panels = "2147483648"; }, L"Panel数", false},
-        {"complex-device line stands alone", [](RequestForm& f) { f.sharp.clear(); },
-         L"\n复合机数 \n刷卡器数量【3】", true},
+        {"complex-device line stands alone", [](RequestForm& f) { f.sharp.clear(); }, L"\n复合机数 \n刷卡器数量【3】",
+         true},
         {"brand counts share one line, in order",
          [](RequestForm& f) {
              f.aurora = "9";
@@ -101,7 +101,8 @@ TEST(ComposeRequestText, FormVariations)
         c.change(form);
         const wxString text = ComposeRequestText(form, kChinese, kChinese);
         EXPECT_EQ(text.Contains(c.expectedPart), c.present)
-            << c.what << "\nexpected " << (c.present ? "" : "no ") << wxString(c.expectedPart) << "\nin\n" << text;
+            << c.what << "\nexpected " << (c.present ? "" : "no ") << wxString(c.expectedPart) << "\nin\n"
+            << text;
     }
 }
 

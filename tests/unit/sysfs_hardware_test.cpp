@@ -74,8 +74,8 @@ TEST(ParseHardwareAddress, SysfsAddressTexts)
         {"uppercase digits, no newline", "00:1A:2B:3C:4D:5E", 6, "00-1A-2B-3C-4D-5E"},
         {"empty file (raw-IP modem)", "\n", 0, ""},
         {"nothing at all", "", 0, ""},
-        {"InfiniBand: 20 bytes, 8 kept",
-         "80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0a:0b:0c\n", 20, "80-00-02-08-FE-80-00-00"},
+        {"InfiniBand: 20 bytes, 8 kept", "80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0a:0b:0c\n", 20,
+         "80-00-02-08-FE-80-00-00"},
         {"one byte", "0a\n", 1, "0A"},
         {"one digit per byte", "0:11:22:33:44:55\n", 0, ""},
         {"hyphens instead of colons", "00-11-22-33-44-55\n", 0, ""},
@@ -103,8 +103,8 @@ TEST(BuildFirmwareTableHeader, FromEachKindOfEntryPoint)
          "_SM_" + Bytes({0xAB, 0x1F, 2, 8, 0xFF, 0, 0, 0, 0, 0, 0, 0}) + "_DMI_" +
              Bytes({0x12, 0x34, 0x12, 0, 0x90, 0x0F, 0, 0x10, 0, 0x28}),
          Bytes({0, 2, 8, 0, 0x34, 0x12, 0, 0})},
-        {"legacy DMI entry point, BCD version 2.1", "_DMI_" + Bytes({0x12, 0x34, 0x12, 0, 0x90, 0x0F, 0, 0x10, 0, 0x21}),
-         Bytes({0, 2, 1, 0, 0x34, 0x12, 0, 0})},
+        {"legacy DMI entry point, BCD version 2.1",
+         "_DMI_" + Bytes({0x12, 0x34, 0x12, 0, 0x90, 0x0F, 0, 0x10, 0, 0x21}), Bytes({0, 2, 1, 0, 0x34, 0x12, 0, 0})},
         {"unknown anchor", "_XX_" + std::string(27, '\0'), ""},
         {"64-bit anchor cut short", "_SM3_" + Bytes({0x5C, 0x18}), ""},
         {"legacy anchor cut before its version", "_DMI_" + Bytes({0x12, 0x34, 0x12, 0, 0x90, 0x0F, 0, 0x10, 0}), ""},
@@ -159,9 +159,12 @@ TEST_F(FixtureTree, AdaptersAreTheDeviceBackedInterfacesInIndexOrder)
         unsigned type;
         std::string text;
     } expected[] = {
-        {EthernetAdapterType, "00-1A-2B-3C-4D-5E"}, {WirelessAdapterType, "66-77-88-99-AA-BB"},
-        {EthernetAdapterType, ""},                  {WirelessAdapterType, "66-77-88-99-AA-CC"},
-        {EthernetAdapterType, "0C-11-22-33-44-56"}, {EthernetAdapterType, "0C-11-22-33-44-55"},
+        {EthernetAdapterType, "00-1A-2B-3C-4D-5E"},
+        {WirelessAdapterType, "66-77-88-99-AA-BB"},
+        {EthernetAdapterType, ""},
+        {WirelessAdapterType, "66-77-88-99-AA-CC"},
+        {EthernetAdapterType, "0C-11-22-33-44-56"},
+        {EthernetAdapterType, "0C-11-22-33-44-55"},
     };
     ASSERT_EQ(records.size(), std::size(expected));
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -183,8 +186,9 @@ TEST_F(FixtureTree, AdaptersAreTheDeviceBackedInterfacesInIndexOrder)
             ++counted;
         }
     }
-    EXPECT_EQ(names, "lo(virtual) enp0s31f6 wlp2s0 docker0(virtual) veth1a2b3c(virtual) wwan0 wlan1 eth9 "
-                     "enx0c1122334455 ");
+    EXPECT_EQ(names,
+              "lo(virtual) enp0s31f6 wlp2s0 docker0(virtual) veth1a2b3c(virtual) wwan0 wlan1 eth9 "
+              "enx0c1122334455 ");
     EXPECT_EQ(counted, records.size());
 }
 

@@ -20,7 +20,10 @@ struct Entry {
     std::string english;
 };
 
-#define ENTRY(name, chinese, english) {#name, &TextCatalogue::name, chinese, english}
+#define ENTRY(name, chinese, english)                 \
+    {                                                 \
+#name, &TextCatalogue::name, chinese, english \
+    }
 
 // In declared order. Every comma, colon and hyphen inside the Chinese texts is ASCII.
 const Entry kEntries[] = {
@@ -102,8 +105,7 @@ const Entry kEntries[] = {
     ENTRY(MailAddressRequired, "请输入邮件地址", "Mail address is required"),
     ENTRY(Copied, "已复制到剪贴板", "Copied"),
     // Both end with the support number of the build, right after the colon / after one space.
-    ENTRY(RequestSent,
-          std::string("你的授权申请已发送,如果长时间未收到回复,请联系支持热线:") + settings::SupportPhone,
+    ENTRY(RequestSent, std::string("你的授权申请已发送,如果长时间未收到回复,请联系支持热线:") + settings::SupportPhone,
           std::string("Your request has been sent, if you do not get reply for a long time, please contact ") +
               settings::SupportPhone),
     ENTRY(Title, "该机器码程序适用于3.0.0及以后版本", "Machine Code Tool For Tolvarin 3.0.0 and later"),

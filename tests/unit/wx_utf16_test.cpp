@@ -18,7 +18,9 @@ TEST(WxUtf16, RoundTripsEveryPlane)
 TEST(WxUtf16, ALoneSurrogateSurvivesTheBridgeAndEndsTheUtf8)
 {
     // The bridge keeps the unit as it is; the UTF-8 conversion is where malformed text stops.
-    const std::u16string text = u"ab\xd800" u"cd";
+    const std::u16string text =
+        u"ab\xd800"
+        u"cd";
     EXPECT_EQ(ToU16(FromU16(text)), text);
     EXPECT_EQ(WideToUtf8(ToU16(FromU16(text))), "ab");
 }

@@ -88,11 +88,10 @@ std::wstring TextOf(HWND window)
 
 std::string Utf8(const std::wstring& text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -121,8 +120,8 @@ bool IsCheckOrRadio(const Control& control)
 {
     const LONG type = control.style & BS_TYPEMASK;
     return control.className == L"button" &&
-           (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-            type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE);
+           (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ||
+            type == BS_3STATE || type == BS_AUTO3STATE);
 }
 
 bool IsGroupBox(const Control& control)
@@ -177,8 +176,8 @@ UINT DpiOf(HWND window)
 void BecomeDpiAware()
 {
     using SetContextFunction = BOOL(WINAPI*)(HANDLE);
-    const auto setContext = reinterpret_cast<SetContextFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    const auto setContext = reinterpret_cast<SetContextFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
     if (setContext)
         setContext(reinterpret_cast<HANDLE>(-4));  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
 }
@@ -211,7 +210,8 @@ std::wstring RealisedFamily(HDC dc, HFONT font)
         std::vector<char> buffer(size);
         auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
         if (GetOutlineTextMetricsW(dc, size, metrics) != 0)
-            family = reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
+            family =
+                reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
     }
     SelectObject(dc, old);
     return family;
@@ -278,8 +278,7 @@ int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found
 
 // Checks that GDI realises `face` as the installed family `expected` and draws `sample` in it
 // without missing glyphs; returns the number of problems.
-int CheckRealisedFace(const std::wstring& face, const std::wstring& expected, int pointSize,
-                      const std::wstring& sample)
+int CheckRealisedFace(const std::wstring& face, const std::wstring& expected, int pointSize, const std::wstring& sample)
 {
     HDC dc = CreateCompatibleDC(nullptr);
     LOGFONTW query = {};
@@ -306,9 +305,10 @@ int CheckRealisedFace(const std::wstring& face, const std::wstring& expected, in
     std::printf("font: \"%s\" realised as %s\n", Utf8(face).c_str(), Utf8(realised).c_str());
     int problems = 0;
     if (!installed || realised.empty() || realised != standInFamily) {
-        std::printf("problem: \"%s\" should be realised as the installed %s, GDI gives %s (the prefix's "
-                    "font mapping, tests/windows/wine-prefix)\n",
-                    Utf8(face).c_str(), Utf8(expected).c_str(), Utf8(realised).c_str());
+        std::printf(
+            "problem: \"%s\" should be realised as the installed %s, GDI gives %s (the prefix's "
+            "font mapping, tests/windows/wine-prefix)\n",
+            Utf8(face).c_str(), Utf8(expected).c_str(), Utf8(realised).c_str());
         ++problems;
     }
     if (!missing.empty()) {
@@ -321,7 +321,7 @@ int CheckRealisedFace(const std::wstring& face, const std::wstring& expected, in
 
 // A picture of part of the screen, as the display shows it.
 struct Picture {
-    RECT area = {};  // screen coordinates
+    RECT area = {};                // screen coordinates
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
     int Width() const { return area.right - area.left; }
     int Height() const { return area.bottom - area.top; }
@@ -397,13 +397,25 @@ double EdgeDrawn(const Picture& picture, const RECT& box, char edge, int band, u
         for (LONG along = from; along < to; ++along) {
             LONG x, y;
             switch (edge) {
-            case 't': x = box.left + along; y = box.top + offset; break;
-            case 'b': x = box.left + along; y = box.bottom - 1 - offset; break;
-            case 'l': x = box.left + offset; y = box.top + along; break;
-            default: x = box.right - 1 - offset; y = box.top + along; break;
+            case 't':
+                x = box.left + along;
+                y = box.top + offset;
+                break;
+            case 'b':
+                x = box.left + along;
+                y = box.bottom - 1 - offset;
+                break;
+            case 'l':
+                x = box.left + offset;
+                y = box.top + along;
+                break;
+            default:
+                x = box.right - 1 - offset;
+                y = box.top + along;
+                break;
             }
-            if (x >= picture.area.left && x < picture.area.right && y >= picture.area.top &&
-                y < picture.area.bottom && picture.At(x, y) != background)
+            if (x >= picture.area.left && x < picture.area.right && y >= picture.area.top && y < picture.area.bottom &&
+                picture.At(x, y) != background)
                 ++drawn;
         }
         if (to > from)
@@ -417,7 +429,8 @@ std::wstring AccessibleName(HWND window)
 {
     IAccessible* accessible = nullptr;
     if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&accessible))) || accessible == nullptr)
+                                          reinterpret_cast<void**>(&accessible))) ||
+        accessible == nullptr)
         return L"";
     VARIANT self;
     VariantInit(&self);
@@ -439,8 +452,7 @@ int CheckFieldNames(HWND frame, const std::vector<Control>& controls)
     int problems = 0;
     int named = 0;
     for (const Control& control : controls) {
-        if (GetParent(control.window) != frame ||
-            (control.className != L"edit" && control.className != L"combobox"))
+        if (GetParent(control.window) != frame || (control.className != L"edit" && control.className != L"combobox"))
             continue;
         const HWND before = GetWindow(control.window, GW_HWNDPREV);
         const std::wstring name = AccessibleName(control.window);
@@ -614,8 +626,9 @@ public:
                 continue;
             // A check box or radio button draws its mark and a gap before the text; a push button
             // has its edges.
-            const int room = (r.right - r.left) - (IsCheckOrRadio(control) ? GetSystemMetrics(SM_CXMENUCHECK) + 2 :
-                                                   control.className == L"button" ? 4 : 0);
+            const int room = (r.right - r.left) - (IsCheckOrRadio(control) ? GetSystemMetrics(SM_CXMENUCHECK) + 2
+                                                   : control.className == L"button" ? 4
+                                                                                    : 0);
             const int needed = WidestLine(control, m_dc);
             if (needed > room) {
                 std::printf("problem: %s, the text \"%s\" needs %d pixels, its control has %d\n", state,
@@ -645,8 +658,8 @@ private:
             const double right = EdgeDrawn(shown, control.rect, 'r', band, background);
             const bool whole = top >= 0.9 && bottom >= 0.9 && left >= 0.9 && right >= 0.9;
             std::printf("%s%s, frame of the box at %ld %ld: top %.0f %%, bottom %.0f %%, left %.0f %%, right %.0f %%\n",
-                        whole ? "" : "problem: ", state, control.rect.left, control.rect.top, top * 100,
-                        bottom * 100, left * 100, right * 100);
+                        whole ? "" : "problem: ", state, control.rect.left, control.rect.top, top * 100, bottom * 100,
+                        left * 100, right * 100);
             if (!whole)
                 ++problems;
         }
@@ -673,7 +686,8 @@ private:
                 HWND holder = m_frame;
                 LONG smallest = LONG_MAX;
                 for (const Control& control : controls) {
-                    const LONG area = (control.rect.right - control.rect.left) * (control.rect.bottom - control.rect.top);
+                    const LONG area =
+                        (control.rect.right - control.rect.left) * (control.rect.bottom - control.rect.top);
                     if (control.visible && PtInRect(&control.rect, at) && area < smallest) {
                         smallest = area;
                         holder = control.window;
@@ -777,7 +791,8 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM search)
 BOOL CALLBACK FindPushButton(HWND window, LPARAM found)
 {
     const LONG type = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
-    if (ClassOf(window) == L"button" && IsWindowVisible(window) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
+    if (ClassOf(window) == L"button" && IsWindowVisible(window) &&
+        (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
         *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }
@@ -822,9 +837,10 @@ int ShowAndCloseMessageBox(HWND frame, int number)
         // Wine's task dialog (comctl32) positions only the first task dialog of a process; every
         // later one stays where it was created, at its owner's top-left corner. Windows centres
         // each one on its owner, as the program asks (TDF_POSITION_RELATIVE_TO_WINDOW).
-        std::printf("message box %d at %ld %ld, the window's top-left corner (Wine places every task dialog "
-                    "after a process's first there; centred would be %ld %ld)\n",
-                    number, boxRect.left, boxRect.top, centredX, centredY);
+        std::printf(
+            "message box %d at %ld %ld, the window's top-left corner (Wine places every task dialog "
+            "after a process's first there; centred would be %ld %ld)\n",
+            number, boxRect.left, boxRect.top, centredX, centredY);
     } else {
         std::printf("problem: message box %d at %ld %ld, centred on the window would be %ld %ld\n", number,
                     boxRect.left, boxRect.top, centredX, centredY);
@@ -925,8 +941,9 @@ int main()
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv == nullptr || argc != 7) {
-        std::fprintf(stderr, "usage: window_probe <title> <send label> <enabled|disabled> <point size> "
-                             "<face=family|...> <opened|expanded|close>\n");
+        std::fprintf(stderr,
+                     "usage: window_probe <title> <send label> <enabled|disabled> <point size> "
+                     "<face=family|...> <opened|expanded|close>\n");
         return 2;
     }
     BecomeDpiAware();
@@ -957,9 +974,9 @@ int main()
 
     // The window appears once the tool has computed the machine code and probed the relay.
     HWND frame = nullptr;
-    const bool found = WaitFor(
-        [&] { return (frame = FindWindowW(nullptr, title.c_str())) != nullptr && IsWindowVisible(frame); },
-        std::chrono::seconds(60));
+    const bool found =
+        WaitFor([&] { return (frame = FindWindowW(nullptr, title.c_str())) != nullptr && IsWindowVisible(frame); },
+                std::chrono::seconds(60));
     if (!found) {
         std::printf("problem: no visible window titled \"%s\"\n", Utf8(title).c_str());
         return 1;
@@ -971,7 +988,8 @@ int main()
         problems += Close(frame);
     } else {
         Probe probe(frame, face, pointSize);
-        problems += step == L"expanded" ? CheckExpanded(frame, probe) : CheckOpened(frame, probe, sendLabel, sendEnabled);
+        problems +=
+            step == L"expanded" ? CheckExpanded(frame, probe) : CheckOpened(frame, probe, sendLabel, sendEnabled);
     }
     return problems == 0 ? 0 : 1;
 }
