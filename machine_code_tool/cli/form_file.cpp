@@ -1,5 +1,7 @@
 #include "cli/form_file.h"
 
+#include <algorithm>
+
 namespace {
 
 wxString Trim(const wxString& text)
@@ -27,6 +29,15 @@ bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries
     std::string text = bytes;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
+    // A NUL is looked for in the bytes: the conversion to wxString may end the text there (it does
+    // in the Windows build), and so hide it from the check of each line below.
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        error = wxString::Format("line %d: a control character (U+0000); no field of the window holds one",
+                                 static_cast<int>(line));
+        return false;
+    }
     const wxString whole = wxString::FromUTF8(text.data(), text.size());
     if (whole.empty() && !text.empty()) {
         error = "the file is not UTF-8 text";
