@@ -29,7 +29,8 @@ std::string CodeOfAnotherProcess()
         return "(cannot find this test binary)";
     const std::string command =
         std::string(ChildVariable) + "=1 '" + self + "' --gtest_filter=MachineCodeChild.PrintsItsCode 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+    // The command is this test binary's own path and a fixed filter: nothing from outside.
+    FILE* pipe = popen(command.c_str(), "r");  // NOLINT(cert-env33-c)
     if (pipe == nullptr)
         return "(popen failed)";
     std::string output;
