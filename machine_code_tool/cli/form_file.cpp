@@ -29,8 +29,8 @@ bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries
     std::string text = bytes;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    // A NUL is looked for in the bytes: the conversion to wxString may end the text there (it does
-    // in the Windows build), and so hide it from the check of each line below.
+    // A NUL is looked for in the bytes, before any conversion to wxString could end the text there
+    // and so hide it from the check of each line below.
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) {
         const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');

@@ -231,7 +231,8 @@ TEST(BadInput, IsRefusedWithAMessage)
         for (int i = 0; i < 50 * 1024; ++i)
             out << line;
     }
-    std::ofstream(scratch.Path() / "nul.txt", std::ios::binary)
+    // Not "nul.txt": on Windows that name is the null device, which reads as empty.
+    std::ofstream(scratch.Path() / "zero-byte.txt", std::ios::binary)
         << std::string("licensee = L\nreseller = R") + '\0' + "X\n";
     std::ofstream(scratch.Path() / "cr.txt", std::ios::binary) << "licensee = L\rproduct-version = V9\n";
     std::ofstream(scratch.Path() / "esc.txt", std::ios::binary) << "# a comment\nreseller = \x1b[2J\n";
@@ -258,8 +259,8 @@ TEST(BadInput, IsRefusedWithAMessage)
          {"request", "--lang", "en", "--form", fifo.string()},
          3,
          "Authorized user is required"},
-        {"a NUL in a form value", true, Request({"--form", ProgramPath(scratch.Path() / "nul.txt")}), 2,
-         "nul.txt\", line 2: a control character (U+0000); no field of the window holds one"},
+        {"a NUL in a form value", true, Request({"--form", ProgramPath(scratch.Path() / "zero-byte.txt")}), 2,
+         "zero-byte.txt\", line 2: a control character (U+0000); no field of the window holds one"},
         {"a lone CR in a form line", true, Request({"--form", ProgramPath(scratch.Path() / "cr.txt")}), 2,
          "cr.txt\", line 1: a control character (U+000D)"},
         {"an escape sequence in a form value", true, Request({"--form", ProgramPath(scratch.Path() / "esc.txt")}), 2,
