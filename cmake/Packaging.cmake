@@ -20,6 +20,9 @@ mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" unused SECRET_ATTRIBU
 set(LICENSING_MAILBOX "${MCT_LICENSING_MAILBOX}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/relay-password.txt.in ${CMAKE_BINARY_DIR}/relay-password.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/relay-password.txt DESTINATION share/doc/${MCT_PACKAGE_NAME})
+# What lintian reports that is meant, each with its reason (packaging/lintian-overrides).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME ${MCT_PACKAGE_NAME})
 
 # The manual pages of both programs (installed by machine_code_tool/app and /cli), compressed as
 # Debian keeps manual pages, and the example form file of `machine-code request --form`.

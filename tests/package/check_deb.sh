@@ -67,6 +67,7 @@ usr/share/doc/$name/copyright
 usr/share/doc/$name/examples/request-form.txt
 usr/share/doc/$name/relay-password.txt
 usr/share/icons/hicolor/64x64/apps/$name.png
+usr/share/lintian/overrides/$name
 usr/share/man/man1/machine-code-tool.1.gz
 usr/share/man/man1/machine-code.1.gz"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
