@@ -30,9 +30,10 @@ run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target machine-code-tool
 	@bash scripts/run-tool $(BUILD_DIR)
 
-# Every suite of both builds: the Linux build and its suites first, while the Windows libraries
-# (built once per machine) build beside them, then the Windows build and its suites under Wine,
-# then the Linux tree again with the sanitizers (make sanitize).
+# Every suite of both builds: the Linux build and its suites first, and the formatter and the
+# analyser (make lint), while the Windows libraries (built once per machine) build beside them,
+# then the Windows build and its suites under Wine, then the Linux tree again with the
+# sanitizers (make sanitize).
 # The Windows suites get one job more than there are processors: they mostly wait on one Wine
 # test at a time, beside which the second checkout of windows.reproducible builds and the Wine
 # prefixes are made. Both builds' suites run even when the other's fail; the result fails if
