@@ -43,7 +43,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/request-form.txt DESTINATION share
 # What the package ships, which `make package` builds, and nothing else: cpack installs without
 # building the whole tree first (every test, fuzzer and benchmark), which `make test` builds.
 add_custom_target(mct_shipped)
-add_dependencies(mct_shipped machine-code-tool machine-code mct_clipboard_module mct_manual_page)
+add_dependencies(mct_shipped machine-code-tool machine-code mct_clipboard_module mct_mail_module mct_manual_page)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 # What Debian asks of every package's documentation directory: the copyright file, in the
 # machine-readable format, and the changelog. The package holds this project's own programs only

@@ -14,7 +14,3 @@ std::string ReportMachine(const MachineExplanation& explanation, const std::stri
 std::string ReportCode(const std::string& code, const DecodedMachineCode& decoded);
 std::string ReportCodeComparison(const std::string& first, const DecodedMachineCode& a, const std::string& second,
                                  const DecodedMachineCode& b);
-
-// `bytes` for a terminal: UTF-8 text as it is, except that control characters (C0, DEL, C1),
-// backslashes and bytes that are not UTF-8 become \xNN (a backslash \\).
-std::string Printable(const std::string& bytes);

@@ -1,21 +1,19 @@
 #include "cli/program.h"
 
-#include <chrono>
 #include <string>
 
 #include "cli/exit_codes.h"
 #include "cli/explain_report.h"
-#include "cli/password_commands.h"
+#include "cli/mail_commands.h"
 #include "cli/qr_code.h"
 #include "cli/read_request.h"
-#include "cli/relay_report.h"
 #include "cli/request_options.h"
+#include "common/byte_text.h"
 #include "common/settings.h"
 #include "common/wide_to_utf8.h"
 #include "common/wx_utf16.h"
 #include "machine_id/machine_code.h"
 #include "machine_id/machine_explanation.h"
-#include "mail/request_mail.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/hardware.h"
@@ -285,52 +283,30 @@ int Request(const std::vector<wxString>& arguments)
         }
     }
     if (command.m_send) {
-        SessionReport report;
-        const int result = SendRequestMail(ToU16(request), ToU16(command.m_input.m_form.reseller), address, report);
-        Tell(result == 0 ? texts.RequestSent() : texts.SendError());
-        if (result != 0) {
-            // The window's message, then what it does not say.
-            WriteStandardError("machine-code: " + DescribeSessionFailure(report.outcome) + "\n");
-            const std::string advice = AdviseOnRefusal(report.outcome);
-            if (!advice.empty())
-                WriteStandardError("machine-code: " + advice);
-            return ExitStatusOfFailure(report.outcome, kExitDeliveryFailed);
+        std::string failure;
+        const MailCommands* mail = LoadMailCommands(failure);
+        if (!mail) {
+            Tell(texts.SendError());
+            Tell("machine-code: --send cannot run: " + wxString::FromUTF8(failure));
+            return kExitDeliveryFailed;
         }
+        return mail->sendRequest(ToU16(request), ToU16(command.m_input.m_form.reseller), address, language);
     }
     return kExitSuccess;
 }
 
-// The window's probe with the build's settings, each step printed as it happens.
-int RunRelayCheck()
+// Runs one of the mail commands (cli/mail_commands.h); when they cannot be loaded, says why and
+// returns `unavailable`, the command's own status for a failure of its kind.
+int RunMailCommand(const wxString& name, int (*const MailCommands::*command)(const std::vector<wxString>&),
+                   const std::vector<wxString>& arguments, int unavailable)
 {
-    const RelaySettings relay = GetConfiguredRelaySettings();
-    bool written = Print(DescribeRelayCheck(relay, settings::SmtpTls));
-    const auto start = std::chrono::steady_clock::now();
-    SessionReport report;
-    report.observe = [&](const SessionEvent& event) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        written = written && Print(FormatSessionEvent(event, elapsed));
-    };
-    const int result = ProbeMailServer(report);
-    written = written && Print(AdviseOnRefusal(report.outcome) + DescribeSendButton(report.outcome));
-    if (result != 0)
-        return ExitStatusOfFailure(report.outcome, kExitRelayCheckFailed);
-    return written ? kExitSuccess : kExitOutputFailed;
-}
-
-// set-password's check after storing: one status for any failed check, whatever its kind.
-int RunRelayCheckAfterStoring()
-{
-    const int status = RunRelayCheck();
-    return status == kExitSuccess || status == kExitOutputFailed ? status : kExitRelayCheckFailed;
-}
-
-int CheckRelay(const std::vector<wxString>& arguments)
-{
-    if (!arguments.empty())
-        return UsageError("check-relay takes no arguments");
-    return RunRelayCheck();
+    std::string failure;
+    const MailCommands* mail = LoadMailCommands(failure);
+    if (!mail) {
+        Tell("machine-code: " + name + " cannot run: " + wxString::FromUTF8(failure));
+        return unavailable;
+    }
+    return (mail->*command)(arguments);
 }
 
 }  // namespace
@@ -350,11 +326,11 @@ int RunProgram(const std::vector<wxString>& arguments)
     if (command == "request")
         return Request(rest);
     if (command == "check-relay")
-        return CheckRelay(rest);
+        return RunMailCommand(command, &MailCommands::checkRelay, rest, kExitRelayCheckFailed);
     if (command == "set-password")
-        return SetPassword(rest, RunRelayCheckAfterStoring);
+        return RunMailCommand(command, &MailCommands::setPassword, rest, kExitPasswordNotStored);
     if (command == "forget-password")
-        return ForgetPassword(rest);
+        return RunMailCommand(command, &MailCommands::forgetPassword, rest, kExitPasswordNotStored);
     if (command == "read-request")
         return RunReadRequest(rest);
     return UsageError("unknown command " + QuoteForMessage(command) + " (see machine-code --help)");

@@ -7,6 +7,7 @@
 #include <utf8.h>
 
 #include "cli/exit_codes.h"
+#include "common/byte_text.h"
 #include "machine_id/machine_explanation.h"
 #include "mail/request_message.h"
 #include "platform/console.h"

@@ -5,6 +5,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/explain_report.h"
+#include "common/byte_text.h"
 
 namespace {
 

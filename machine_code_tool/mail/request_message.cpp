@@ -7,6 +7,7 @@
 
 #include <openssl/rand.h>
 
+#include "common/byte_text.h"
 #include "common/wide_to_utf8.h"
 #include "mail/encoded_words.h"
 
@@ -42,16 +43,6 @@ bool IsPlainDomain(const std::string& text)
 bool IsAcceptableReplyAddress(const std::string& text)
 {
     return text.size() <= kMaxReplyAddressOctets && !HoldsControlByte(text);
-}
-
-bool HoldsControlByte(const std::string& text)
-{
-    for (char c : text) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 std::string BuildRequestSubject(const std::u16string& resellerName, const std::string& replyAddress)

@@ -14,10 +14,6 @@ constexpr std::size_t kMaxReplyAddressOctets = 254;
 // kMaxReplyAddressOctets bytes, and no control byte (HoldsControlByte).
 bool IsAcceptableReplyAddress(const std::string& text);
 
-// True when `text` holds a byte below 0x20 or the byte 0x7F. In a header such a byte could end
-// the line and start a header of its own, so a reply address holding one is refused.
-bool HoldsControlByte(const std::string& text);
-
 // The subject: "授权申请-", the reseller name and "-" converted to UTF-8 (a malformed UTF-16 unit
 // becomes U+FFFD), then the reply address bytes as they are, all as RFC 2047 encoded words (the
 // prefix is never plain ASCII).

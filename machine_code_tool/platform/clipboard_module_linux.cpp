@@ -1,6 +1,7 @@
 // The clipboard module of the command-line program on Linux (machine-code-clipboard.so): the GUI
-// toolkit, which the program loads only for --copy (console_linux.cpp). Its entry points are C
-// functions, looked up by name; the program and the module come from the same build.
+// toolkit, which the program loads only for --copy (console_linux.cpp, clipboard_module_linux.h).
+#include "platform/clipboard_module_linux.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,10 +16,7 @@ namespace {
 
 bool g_toolkitStarted = false;
 
-}  // namespace
-
-// Starts the toolkit on the display that the environment names; false when it cannot be opened.
-extern "C" __attribute__((visibility("default"))) bool MctClipboardStart()
+bool StartToolkit()
 {
     if (g_toolkitStarted)
         return true;
@@ -38,16 +36,24 @@ extern "C" __attribute__((visibility("default"))) bool MctClipboardStart()
     return true;
 }
 
-extern "C" __attribute__((visibility("default"))) void MctClipboardCopy(const char16_t* text, std::size_t size)
+void Copy(const char16_t* text, std::size_t size)
 {
     if (g_toolkitStarted)
         CopyTextToClipboard(std::u16string(text, size));
 }
 
-extern "C" __attribute__((visibility("default"))) void MctClipboardEnd()
+void EndToolkit()
 {
     if (!g_toolkitStarted)
         return;
     wxEntryCleanup();
     g_toolkitStarted = false;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ClipboardModule* MctClipboardEntryPoints()
+{
+    static const ClipboardModule entryPoints{StartToolkit, Copy, EndToolkit};
+    return &entryPoints;
 }

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/clipboard_module_linux.h"
+#include "platform/program_module.h"
 
 namespace {
 
@@ -45,63 +47,23 @@ bool IsSet(const char* variable)
     return value != nullptr && *value != '\0';
 }
 
-// The entry points of the clipboard module (clipboard_module_linux.cpp).
-struct ClipboardModule {
-    bool (*start)() = nullptr;
-    void (*copy)(const char16_t* text, std::size_t size) = nullptr;
-    void (*end)() = nullptr;
-};
-
 ClipboardModule g_module;
 bool g_sessionStarted = false;
 
-// The directory of the running program, with a trailing slash; empty when it cannot be told.
-std::string ProgramDirectory()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-        return {};
-    path.resize(static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/') + 1);
-}
-
-// Loads the module once: from beside the program (the build tree), else from where the package
-// installs it. The toolkit stays loaded until the process ends (GTK cannot be unloaded).
+// Loads the module once. The toolkit stays loaded until the process ends (GTK cannot be
+// unloaded).
 bool LoadClipboardModule(std::string& failure)
 {
     if (g_module.start)
         return true;
-    const std::string directory = ProgramDirectory();
-    if (directory.empty()) {
-        failure = "the program's own directory cannot be read from /proc/self/exe";
+    using Entry = const ClipboardModule* (*)();
+    const auto entry =
+        reinterpret_cast<Entry>(LoadProgramModuleEntry(MCT_CLIPBOARD_MODULE, kClipboardModuleEntry, failure));
+    if (!entry) {
+        failure = "its clipboard module: " + failure;
         return false;
     }
-    void* handle = nullptr;
-    for (const std::string& path : {directory + MCT_CLIPBOARD_MODULE, directory + MCT_CLIPBOARD_MODULE_INSTALLED}) {
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            failure = "its clipboard module cannot be loaded: " + std::string(why ? why : path);
-            return false;
-        }
-        break;
-    }
-    if (!handle) {
-        failure = "its clipboard module is not installed (" + directory + MCT_CLIPBOARD_MODULE_INSTALLED + ")";
-        return false;
-    }
-    ClipboardModule module;
-    module.start = reinterpret_cast<bool (*)()>(dlsym(handle, "MctClipboardStart"));
-    module.copy = reinterpret_cast<void (*)(const char16_t*, std::size_t)>(dlsym(handle, "MctClipboardCopy"));
-    module.end = reinterpret_cast<void (*)()>(dlsym(handle, "MctClipboardEnd"));
-    if (!module.start || !module.copy || !module.end) {
-        failure = "its clipboard module lacks an entry point (a module of another build?)";
-        return false;
-    }
-    g_module = module;
+    g_module = *entry();
     return true;
 }
 

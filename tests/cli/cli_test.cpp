@@ -686,6 +686,36 @@ TEST(Request, CopyWithoutADisplaySaysSo)
     EXPECT_NE(run.m_err.find("--copy needs a desktop"), std::string::npos) << run.m_err;
 }
 
+// The relay's and the credential store's commands come from the mail module on Linux. A program
+// without it (a broken installation) says so, and each command ends with its own failure status.
+TEST(MailCommands, WithoutTheirModuleEachSaysSo)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "the Windows program has the mail commands linked in";
+    const ScratchDirectory scratch;
+    const fs::path alone = scratch.Path() / "machine-code";
+    fs::copy_file(g_programCommand.back(), alone);
+    fs::permissions(alone, fs::perms::owner_all);
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } rows[] = {
+        {Request({"--send", "--reply-to", "someone@example.invalid"}), 4},
+        {{"check-relay"}, 5},
+        {{"set-password", "--stdin"}, 6},
+        {{"forget-password"}, 6},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> command = {alone.string()};
+        command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRun run = RunProgramToEnd(command, {});
+        EXPECT_EQ(run.m_status, row.status) << row.arguments[0] << ":\n" << run.m_err;
+        EXPECT_NE(run.m_err.find("cannot run: machine-code-mail.so is not installed"), std::string::npos)
+            << row.arguments[0] << ":\n"
+            << run.m_err;
+    }
+}
+
 // A user who is not root cannot read the firmware table on Linux: the code lacks the serial, and
 // the program says so on standard error, the code alone on standard output.
 TEST(MachineCode, WithoutRootItSaysTheCodeLacksTheSerial)

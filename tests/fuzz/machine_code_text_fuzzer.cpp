@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/explain_report.h"
+#include "common/byte_text.h"
 #include "machine_id/machine_explanation.h"
 
 namespace {

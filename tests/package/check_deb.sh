@@ -61,6 +61,7 @@ root=$scratch/root
 expected="usr/bin/machine-code
 usr/bin/$name
 usr/lib/$name/machine-code-clipboard.so
+usr/lib/$name/machine-code-mail.so
 usr/share/applications/$name.desktop
 usr/share/doc/$name/changelog.gz
 usr/share/doc/$name/copyright
@@ -93,6 +94,11 @@ if [ -x "$cli" ]; then
   # Its first line; the build's settings follow.
   [ "$(env -u DISPLAY "$cli" --version | head -n 1)" = "machine-code $version" ] ||
     fail "machine-code --version is not $version"
+  # The mail module from its installed place: check-relay's own usage error (2), which only the
+  # module gives; without it the command could not run (5). Nothing goes to a relay.
+  status=0
+  out=$(env -u DISPLAY "$cli" check-relay --no-such-argument 2>&1) || status=$?
+  [ "$status" = 2 ] || fail "machine-code check-relay did not load usr/lib/$name/machine-code-mail.so (status $status): $out"
 else
   fail "usr/bin/machine-code is missing or not executable"
 fi

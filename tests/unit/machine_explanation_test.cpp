@@ -8,6 +8,7 @@
 
 #include "cli/explain_report.h"
 #include "common/base64.h"
+#include "common/byte_text.h"
 #include "machine_id/identifier_text.h"
 #include "machine_id/machine_explanation.h"
 #include "machine_id/machine_string.h"

@@ -1,4 +1,4 @@
-#include "cli/password_commands.h"
+#include "cli/mail_commands.h"
 
 #include <array>
 #include <chrono>
@@ -6,12 +6,15 @@
 #include <string>
 
 #include "cli/exit_codes.h"
+#include "cli/relay_report.h"
 #include "common/settings.h"
 #include "mail/relay_settings.h"
+#include "mail/request_mail.h"
 #include "mail/secret_buffer.h"
 #include "mail/smtp_password.h"
 #include "platform/console.h"
 #include "platform/credential_store.h"
+#include "text/text_catalogue.h"
 
 namespace {
 
@@ -63,9 +66,56 @@ private:
     std::array<char, kLongestPassword> m_bytes{};
 };
 
-}  // namespace
+int SendRequest(const std::u16string& request, const std::u16string& resellerName, const std::string& replyAddress,
+                int language)
+{
+    const TextCatalogue texts(language);
+    SessionReport report;
+    const int result = SendRequestMail(request, resellerName, replyAddress, report);
+    WriteStandardError((result == 0 ? texts.RequestSent() : texts.SendError()).utf8_string() + "\n");
+    if (result == 0)
+        return kExitSuccess;
+    // The window's message, then what it does not say.
+    Tell(DescribeSessionFailure(report.outcome));
+    const std::string advice = AdviseOnRefusal(report.outcome);
+    if (!advice.empty())
+        WriteStandardError("machine-code: " + advice);
+    return ExitStatusOfFailure(report.outcome, kExitDeliveryFailed);
+}
 
-int SetPassword(const std::vector<wxString>& arguments, int (*checkRelay)())
+// The window's probe with the build's settings, each step printed as it happens.
+int RunRelayCheck()
+{
+    const RelaySettings relay = GetConfiguredRelaySettings();
+    bool written = Print(DescribeRelayCheck(relay, settings::SmtpTls));
+    const auto start = std::chrono::steady_clock::now();
+    SessionReport report;
+    report.observe = [&](const SessionEvent& event) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        written = written && Print(FormatSessionEvent(event, elapsed));
+    };
+    const int result = ProbeMailServer(report);
+    written = written && Print(AdviseOnRefusal(report.outcome) + DescribeSendButton(report.outcome));
+    if (result != 0)
+        return ExitStatusOfFailure(report.outcome, kExitRelayCheckFailed);
+    return written ? kExitSuccess : kExitOutputFailed;
+}
+
+int CheckRelay(const std::vector<wxString>& arguments)
+{
+    if (!arguments.empty()) {
+        Tell("check-relay takes no arguments");
+        return kExitUsage;
+    }
+    return RunRelayCheck();
+}
+
+// Asks for the password on the terminal without echo, or reads one line of standard input with
+// --stdin; stores it; then runs check-relay's check and returns its status, one status for any
+// failed check, whatever its kind. The status of a password that could not be stored is
+// kExitPasswordNotStored.
+int SetPassword(const std::vector<wxString>& arguments)
 {
     bool fromStandardInput = false;
     for (const wxString& argument : arguments) {
@@ -117,12 +167,13 @@ int SetPassword(const std::vector<wxString>& arguments, int (*checkRelay)())
              " is set here, and wins over the stored password wherever it is set; the check below leaves it out");
         ForgetSecretVariable(settings::SmtpPasswordVariable);
     }
-    const int checked = checkRelay();
-    if (!written && checked == kExitSuccess)
-        return kExitOutputFailed;
-    return checked;
+    const int checked = RunRelayCheck();
+    if (checked == kExitSuccess)
+        return written ? kExitSuccess : kExitOutputFailed;
+    return checked == kExitOutputFailed ? checked : kExitRelayCheckFailed;
 }
 
+// Removes the stored password, and says whether there was one.
 int ForgetPassword(const std::vector<wxString>& arguments)
 {
     if (!arguments.empty()) {
@@ -144,4 +195,12 @@ int ForgetPassword(const std::vector<wxString>& arguments)
     }
     Tell("cannot remove the password from " + DescribeCredentialLocation(key) + ": " + reason);
     return kExitPasswordNotStored;
+}
+
+}  // namespace
+
+const MailCommands& BuiltInMailCommands()
+{
+    static const MailCommands commands{SendRequest, CheckRelay, SetPassword, ForgetPassword};
+    return commands;
 }
