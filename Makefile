@@ -11,7 +11,7 @@ WERROR ?= OFF
 ASAN_BUILD_DIR ?= $(BUILD_DIR)/asan
 ASAN_TEST_PORT ?= 25874
 
-.PHONY: all deps configure build run test sanitize lint demo bench package windows windows-package clean
+.PHONY: all deps configure build run test sanitize lint lint-windows demo bench package windows windows-package clean
 
 all: build
 
@@ -32,8 +32,8 @@ run: configure
 
 # Every suite of both builds: the Linux build and its suites first, and the formatter and the
 # analyser (make lint), while the Windows libraries (built once per machine) build beside them,
-# then the Windows build and its suites under Wine, then the Linux tree again with the
-# sanitizers (make sanitize).
+# then the Windows build, the analyser over its own files (make lint-windows) and its suites
+# under Wine, then the Linux tree again with the sanitizers (make sanitize).
 # The Windows suites get one job more than there are processors: they mostly wait on one Wine
 # test at a time, beside which the second checkout of windows.reproducible builds and the Wine
 # prefixes are made. Both builds' suites run even when the other's fail; the result fails if
@@ -48,6 +48,7 @@ test: deps
 	$(MAKE) --no-print-directory lint WERROR=ON || status=1; \
 	wait $$libraries || exit 1; \
 	$(MAKE) --no-print-directory windows WERROR=ON WINDOWS_TARGETS=all || exit 1; \
+	$(MAKE) --no-print-directory lint-windows || status=1; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
 	$(MAKE) --no-print-directory sanitize || status=1; \
 	exit $$status
@@ -63,6 +64,11 @@ sanitize: deps
 # no finding (scripts/lint).
 lint: configure
 	@bash scripts/lint $(BUILD_DIR)
+
+# The analyser over the *_windows.cpp files, which only the Windows build compiles, with that
+# build's compile commands (after make windows).
+lint-windows:
+	@bash scripts/lint --windows $(WINDOWS_BUILD_DIR)
 
 demo: deps
 	@bash scripts/demo $(BUILD_DIR)

@@ -76,7 +76,7 @@ bool WriteAll(HANDLE handle, const std::string& bytes, std::string& reason)
 bool ReadBoundedFile(const wxString& path, std::size_t limit, std::string& bytes, std::string& reason)
 {
     bytes.clear();
-    const std::wstring wide = path.ToStdWstring();
+    const std::wstring& wide = path.ToStdWstring();
     if (IsDirectory(wide)) {
         reason = "Is a directory";
         return false;
@@ -110,7 +110,7 @@ bool ReadBoundedFile(const wxString& path, std::size_t limit, std::string& bytes
 
 bool ReplaceFileContents(const wxString& path, const std::string& bytes, std::string& reason)
 {
-    const std::wstring target = path.ToStdWstring();
+    const std::wstring& target = path.ToStdWstring();
     if (IsDirectory(target)) {
         reason = "Is a directory";
         return false;
