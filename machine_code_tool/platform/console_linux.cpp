@@ -15,16 +15,9 @@
 
 #include "platform/clipboard_module_linux.h"
 #include "platform/program_module.h"
+#include "platform/secret_line.h"
 
 namespace {
-
-// Overwrites what was read, in a way the compiler keeps.
-void WipeBytesOf(char* bytes, std::size_t size)
-{
-    volatile char* at = bytes;
-    for (std::size_t i = 0; i < size; ++i)
-        at[i] = 0;
-}
 
 std::string g_streamError;
 
@@ -85,36 +78,20 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // One line from `fd`, byte by byte so that nothing after it is taken from the input.
 SecretLine ReadLineFrom(int fd, char* buffer, std::size_t capacity, std::size_t& size, std::string& reason)
 {
-    size = 0;
-    bool any = false, tooLong = false;
-    for (;;) {
-        char c = 0;
-        const ssize_t got = read(fd, &c, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = std::strerror(errno);
-            WipeBytesOf(buffer, capacity);
-            size = 0;
-            return SecretLine::Unavailable;
+    const auto readByte = [fd](char& byte, std::string& why) {
+        for (;;) {
+            const ssize_t got = read(fd, &byte, 1);
+            if (got > 0)
+                return ByteRead::Byte;
+            if (got == 0)
+                return ByteRead::End;
+            if (errno != EINTR) {
+                why = std::strerror(errno);
+                return ByteRead::Failed;
+            }
         }
-        if (got == 0 || c == '\n')
-            break;
-        any = true;
-        if (size < capacity)
-            buffer[size++] = c;
-        else
-            tooLong = true;
-        c = 0;
-    }
-    if (tooLong) {
-        WipeBytesOf(buffer, capacity);
-        size = 0;
-        return SecretLine::TooLong;
-    }
-    if (size > 0 && buffer[size - 1] == '\r')
-        buffer[--size] = '\0';
-    return any ? SecretLine::Read : SecretLine::Ended;
+    };
+    return GatherSecretLine(readByte, buffer, capacity, size, reason);
 }
 
 }  // namespace

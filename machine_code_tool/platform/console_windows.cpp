@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/desktop.h"
+#include "platform/secret_line.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -108,42 +109,26 @@ SecretLine ReadLineFromStandardInput(char* buffer, std::size_t capacity, std::si
         reason = "standard input is closed";
         return SecretLine::Unavailable;
     }
-    bool any = false, tooLong = false;
-    for (;;) {
-        char c = 0;
+    const auto readByte = [input](char& byte, std::string& why) {
         DWORD got = 0;
-        if (!ReadFile(input, &c, 1, &got, nullptr)) {
+        if (!ReadFile(input, &byte, 1, &got, nullptr)) {
+            // The writer of a pipe closing is its end.
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-                break;
-            WipeBytesOf(buffer, capacity);
-            size = 0;
-            reason = "standard input cannot be read (error " + std::to_string(error) + ")";
-            return SecretLine::Unavailable;
+                return ByteRead::End;
+            why = "standard input cannot be read (error " + std::to_string(error) + ")";
+            return ByteRead::Failed;
         }
-        if (got == 0 || c == '\n')
-            break;
-        any = true;
-        if (size < capacity)
-            buffer[size++] = c;
-        else
-            tooLong = true;
-        c = 0;
-    }
-    if (tooLong) {
-        WipeBytesOf(buffer, capacity);
-        size = 0;
-        return SecretLine::TooLong;
-    }
-    if (size > 0 && buffer[size - 1] == '\r')
-        buffer[--size] = '\0';
+        return got == 0 ? ByteRead::End : ByteRead::Byte;
+    };
+    const SecretLine line = GatherSecretLine(readByte, buffer, capacity, size, reason);
     // A byte order mark, as some Windows tools put before UTF-8 text.
-    if (size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
+    if (line == SecretLine::Read && size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
         std::memmove(buffer, buffer + 3, size - 3);
         WipeBytesOf(buffer + size - 3, 3);
         size -= 3;
     }
-    return any ? SecretLine::Read : SecretLine::Ended;
+    return line;
 }
 
 // One line typed into the console with its echo off, as UTF-8.
