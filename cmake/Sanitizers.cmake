@@ -30,18 +30,16 @@ configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizers/sanitizer_defaults.cpp.in
                ${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp @ONLY)
 add_library(mct_sanitizer_defaults OBJECT ${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp)
 
+include(${CMAKE_CURRENT_LIST_DIR}/TargetWalk.cmake)
+
 # mct_link_sanitizer_defaults(<directory>): the defaults into every program defined in the
 # directory and below it.
 function(mct_link_sanitizer_defaults dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  mct_collect_targets(targets ${dir})
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
       target_link_libraries(${target} PRIVATE mct_sanitizer_defaults)
     endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir ${subdirs})
-    mct_link_sanitizer_defaults(${subdir})
   endforeach()
 endfunction()

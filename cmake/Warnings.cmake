@@ -17,11 +17,13 @@ endif()
 add_library(mct_warnings INTERFACE)
 target_compile_options(mct_warnings INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:${MCT_WARNING_FLAGS}>")
 
+include(${CMAKE_CURRENT_LIST_DIR}/TargetWalk.cmake)
+
 # mct_link_warnings(<directory>): links mct_warnings into every compiled target defined in the
 # directory and below it, but for those of sources outside the project (googletest, which the
 # Windows build compiles from Debian's sources), whose include directories become system ones.
 function(mct_link_warnings dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  mct_collect_targets(targets ${dir})
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
@@ -37,9 +39,5 @@ function(mct_link_warnings dir)
     else()
       target_link_libraries(${target} PRIVATE mct_warnings)
     endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir ${subdirs})
-    mct_link_warnings(${subdir})
   endforeach()
 endfunction()
