@@ -161,10 +161,13 @@ SecretLine ReadLineFromConsole(const std::string& prompt, char* buffer, std::siz
     const WipeOnExit wipe(typed.data(), typed.size() * sizeof(wchar_t));
     std::size_t length = 0;
     bool ended = false, tooLong = false, failed = false;
+    // Taken at once: the calls that put the console back would overwrite it.
+    DWORD readError = 0;
     for (;;) {
         wchar_t unit = 0;
         DWORD got = 0;
         if (!ReadConsoleW(console, &unit, 1, &got, nullptr)) {
+            readError = GetLastError();
             failed = true;
             break;
         }
@@ -191,7 +194,7 @@ SecretLine ReadLineFromConsole(const std::string& prompt, char* buffer, std::siz
     }
     CloseHandle(console);
     if (failed) {
-        reason = "the console cannot be read (error " + std::to_string(GetLastError()) + ")";
+        reason = "the console cannot be read (error " + std::to_string(readError) + ")";
         return SecretLine::Unavailable;
     }
     if (tooLong)
