@@ -59,6 +59,18 @@ ProgramRun RunMachineCode(const std::vector<std::string>& arguments,
     return RunProgramToEnd(command, environment);
 }
 
+// Each of `parts` in `output`, in this order.
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& parts, const std::string& what)
+{
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+        const std::size_t found = output.find(part, at);
+        EXPECT_NE(found, std::string::npos) << what << ": \"" << part << "\" missing or out of order in:\n" << output;
+        if (found != std::string::npos)
+            at = found + part.size();
+    }
+}
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -603,14 +615,7 @@ TEST(CheckRelay, PrintsEachStepAndWhatTheWindowDoes)
             environment["MACHINE_CODE_TOOL_SMTP_PASSWORD"] = c.password;
         const ProgramRun run = RunMachineCode({"check-relay"}, environment);
         EXPECT_EQ(run.m_status, c.status) << c.what << ":\n" << run.m_out << run.m_err;
-        std::size_t at = 0;
-        for (const std::string& part : c.shown) {
-            const std::size_t found = run.m_out.find(part, at);
-            EXPECT_NE(found, std::string::npos) << c.what << ": \"" << part << "\" missing or out of order in:\n"
-                                                << run.m_out;
-            if (found != std::string::npos)
-                at = found + part.size();
-        }
+        ExpectInOrder(run.m_out, c.shown, c.what);
         EXPECT_EQ(run.m_out.substr(run.m_out.rfind('\n', run.m_out.size() - 2) + 1).rfind("\"Send\" ", 0), 0u)
             << c.what << ": the last line is not what the window does:\n"
             << run.m_out;
@@ -661,14 +666,7 @@ TEST(InHouseCa, CheckRelayVerifiesWithTheBuiltInCertificates)
         const SmtpServerProcess relay(kRelayUser, kRelayPassword, RelayPort(), false, tls);
         const ProgramRun run = RunMachineCode({"check-relay"}, {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword}});
         EXPECT_EQ(run.m_status, c.status) << c.what << ":\n" << run.m_out << run.m_err;
-        std::size_t at = 0;
-        for (const std::string& part : c.shown) {
-            const std::size_t found = run.m_out.find(part, at);
-            EXPECT_NE(found, std::string::npos) << c.what << ": \"" << part << "\" missing or out of order in:\n"
-                                                << run.m_out;
-            if (found != std::string::npos)
-                at = found + part.size();
-        }
+        ExpectInOrder(run.m_out, c.shown, c.what);
         bool loginReached = false;
         for (const std::string& event : relay.Events())
             loginReached = loginReached || event.rfind("auth-", 0) == 0;
