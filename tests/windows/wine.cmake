@@ -43,9 +43,15 @@ endforeach()
 # three times: the set-up must not fail by chance on a loaded machine. Under the Wine tests' lock,
 # so that the load slows no Wine test that measures a bound; a minute or two a round on a quiet
 # machine.
+set(MCT_WINE_SIDE_BY_SIDE)
+foreach(prefix ${MCT_WINE_PREFIXES})
+  if(NOT prefix STREQUAL "msi")
+    list(APPEND MCT_WINE_SIDE_BY_SIDE "${prefix} ${MCT_WINE_LOCALE_${prefix}} ${MCT_WINE_DPI_${prefix}}")
+  endif()
+endforeach()
 add_test(NAME wine.prefixes_side_by_side
   COMMAND bash ${MCT_WINE_DIR}/check-prefixes-side-by-side ${MCT_WINE} ${MCT_WINESERVER}
-          ${CMAKE_BINARY_DIR}/wine-side-by-side 3)
+          ${CMAKE_BINARY_DIR}/wine-side-by-side 3 ${MCT_WINE_SIDE_BY_SIDE})
 set_tests_properties(wine.prefixes_side_by_side PROPERTIES RESOURCE_LOCK mct_wine TIMEOUT 1500)
 
 # mct_wine_test(<name> PREFIX <en|zh|hidpi-en|hidpi-zh> [DISPLAY] [TIMEOUT <s>] [ENVIRONMENT <k=v>...]
