@@ -2,14 +2,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-
-#include <utf8.h>
 
 #include "cli/exit_codes.h"
 #include "common/byte_text.h"
 #include "machine_id/machine_explanation.h"
-#include "mail/request_message.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/text_catalogue.h"
@@ -100,11 +96,7 @@ std::string JsonString(const std::string& utf8)
 // Bytes of a code's field as JSON text: UTF-8 as it is, a byte that is not UTF-8 as U+FFFD.
 std::string JsonBytes(const std::string& bytes)
 {
-    if (utf8::is_valid(bytes.begin(), bytes.end()))
-        return JsonString(bytes);
-    std::string out;
-    utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(out));
-    return JsonString(out);
+    return JsonString(ValidUtf8(bytes));
 }
 
 std::string MachineCodeJson(const wxString& code)

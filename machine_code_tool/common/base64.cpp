@@ -10,8 +10,6 @@ std::string Base64Encode(const unsigned char* bytes, std::size_t count)
     return out;
 }
 
-namespace {
-
 int Base64Value(char c)
 {
     if (c >= 'A' && c <= 'Z')
@@ -26,8 +24,6 @@ int Base64Value(char c)
         return 63;
     return -1;
 }
-
-}  // namespace
 
 bool Base64Decode(const std::string& text, std::string& bytes)
 {

@@ -40,6 +40,9 @@ void EncodeBase64(const unsigned char* bytes, std::size_t count, Sink&& sink)
     }
 }
 
+// The value (0 to 63) of a character of the standard Base64 alphabet; -1 for any other.
+int Base64Value(char c);
+
 // The same text as a string.
 std::string Base64Encode(const unsigned char* bytes, std::size_t count);
 

@@ -1,6 +1,9 @@
 #include "common/byte_text.h"
 
 #include <cstdio>
+#include <iterator>
+
+#include <utf8.h>
 
 bool HoldsControlByte(const std::string& text)
 {
@@ -62,5 +65,14 @@ std::string Printable(const std::string& bytes)
         out.append(bytes, i, length);
         i += length;
     }
+    return out;
+}
+
+std::string ValidUtf8(const std::string& bytes)
+{
+    if (utf8::is_valid(bytes.begin(), bytes.end()))
+        return bytes;
+    std::string out;
+    utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(out));
     return out;
 }

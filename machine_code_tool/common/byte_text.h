@@ -8,6 +8,10 @@
 // the line and start a header of its own, so a reply address holding one is refused.
 bool HoldsControlByte(const std::string& text);
 
+// `bytes` as UTF-8 text: as they are when they are UTF-8, else with each sequence that is not as
+// U+FFFD.
+std::string ValidUtf8(const std::string& bytes);
+
 // `bytes` for a terminal: UTF-8 text as it is, except that control characters (C0, DEL, C1),
 // backslashes and bytes that are not UTF-8 become \xNN (a backslash \\).
 std::string Printable(const std::string& bytes);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "common/base64.h"
+#include "common/byte_text.h"
 #include "platform/charset.h"
 
 namespace {
@@ -200,17 +202,7 @@ bool DecodeMailBase64(const std::string& text, std::string& bytes)
             padded = true;
             continue;
         }
-        int value = -1;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+')
-            value = 62;
-        else if (c == '/')
-            value = 63;
+        const int value = Base64Value(c);
         if (value < 0 || padded)
             return false;  // not Base64, or text after the padding
         group = (group << 6) | static_cast<unsigned long>(value);
@@ -267,15 +259,6 @@ std::string DecodeQuotedPrintable(const std::string& text)
         if (!soft && !lastLine)
             out += '\n';
     }
-    return out;
-}
-
-std::string ValidUtf8(const std::string& bytes)
-{
-    if (utf8::is_valid(bytes.begin(), bytes.end()))
-        return bytes;
-    std::string out;
-    utf8::replace_invalid(bytes.begin(), bytes.end(), std::back_inserter(out));
     return out;
 }
 
