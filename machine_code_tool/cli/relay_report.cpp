@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "cli/explain_report.h"
 #include "common/byte_text.h"
 
 namespace {

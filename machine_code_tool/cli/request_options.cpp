@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/form_file.h"
+#include "request/count_field.h"
 #include "request/features_summary.h"
 
 namespace {
@@ -83,7 +84,7 @@ wxString Quoted(const wxString& text)
     return out + "\"";
 }
 
-// The largest count: a count field's text past it reads as 0.
+// The largest count, for the message: a count field's text past it reads as 0 (CountOf).
 constexpr const char* kLargestCount = "2147483647";
 
 bool IsDigits(const wxString& text)
@@ -303,19 +304,15 @@ wxString QuoteForMessage(const wxString& text)
 
 bool FindCountOutOfRange(const RequestInput& input, wxString& error)
 {
-    const wxString largest = kLargestCount;
     for (const FormOption& option : kFormOptions) {
         if (option.m_kind != ValueKind::Count)
             continue;
         const wxString& value = option.m_field != nullptr ? input.m_form.*option.m_field : input.*option.m_inputField;
-        // Digits only, as the options take them; leading zeros do not count.
-        size_t first = 0;
-        while (first + 1 < value.length() && value[first] == '0')
-            ++first;
-        const wxString digits = value.substr(first);
-        if (digits.length() > largest.length() || (digits.length() == largest.length() && digits > largest)) {
-            error =
-                wxString::Format("--%s: %s is more than the largest count, %s", option.m_name, Quoted(value), largest);
+        // Digits only, as the options take them: past the largest count exactly when the shared
+        // count reader takes a text that is not all zeros for 0.
+        if (CountOf(value) == 0 && value.find_first_not_of('0') != wxString::npos) {
+            error = wxString::Format("--%s: %s is more than the largest count, %s", option.m_name, Quoted(value),
+                                     kLargestCount);
             return true;
         }
     }
