@@ -11,21 +11,9 @@
 #include "platform/desktop.h"
 #include "platform/secret_line.h"
 #include "platform/windows_text.h"
+#include "platform/wipe_on_exit_windows.h"
 
 namespace {
-
-// Overwrites `size` bytes at `bytes` when it goes out of scope, however the scope is left.
-class WipeOnExit {
-public:
-    WipeOnExit(void* bytes, std::size_t size) : m_bytes(bytes), m_size(size) {}
-    ~WipeOnExit() { SecureZeroMemory(m_bytes, m_size); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    void* m_bytes;
-    std::size_t m_size;
-};
 
 std::string g_streamError;
 
