@@ -87,7 +87,7 @@ namespace {
 void AppendCount(wxString& out, const wxString& before, const wxString& field)
 {
     if (!field.empty() && CountOf(field) != 0)
-        out << before << field << L"】";
+        out << before << field << kClose;
 }
 
 }  // namespace
@@ -95,25 +95,25 @@ void AppendCount(wxString& out, const wxString& before, const wxString& field)
 wxString ComposeRequestText(const RequestForm& form, const TextCatalogue& window, const TextCatalogue& chinese)
 {
     wxString out;
-    out << L"授权产品 【" << (form.product == 0 ? chinese.ProductTolvarin() : chinese.ProductMeskaron());
-    out << L"】\n版本 【" << chinese.Professional();
-    out << L"】\n授权用户全称 【" << form.userName;
+    out << kProductLabel << (form.product == 0 ? chinese.ProductTolvarin() : chinese.ProductMeskaron());
+    out << kClose << L"\n" << kEditionLabel << chinese.Professional();
+    out << kClose << L"\n" << kLicenseeLabel << form.userName;
     if (form.licenceType == 0)
         out << L"(" << chinese.Trial() << L")";
-    out << L"】\n代理商名称 【" << form.reseller;
-    out << L"】\n授权版本 【" << form.version << L"】";
+    out << kClose << L"\n" << kResellerLabel << form.reseller;
+    out << kClose << L"\n" << kVersionLabel << form.version << kClose;
 
     for (const CountPiece& piece : CountLinesBeforeComplexDevices())
         AppendCount(out, wxString(L"\n") + piece.m_label, form.*piece.m_field);
     // The complex-device line is always present, even with no brand count after it.
-    out << L"\n复合机数 ";
+    out << L"\n" << kComplexDevicesLabel;
     for (const CountPiece& piece : ComplexDevicePieces())
         AppendCount(out, piece.m_label, form.*piece.m_field);
     for (const CountPiece& piece : CountLinesAfterComplexDevices())
         AppendCount(out, wxString(L"\n") + piece.m_label, form.*piece.m_field);
 
-    out << L"\n选购功能列表 【" << TranslateFeatures(form.features, window, chinese) << L"】\n\n";
-    out << L"机器码:\n" << form.machineCode;
+    out << L"\n" << kFeaturesLabel << TranslateFeatures(form.features, window, chinese) << kClose << L"\n\n";
+    out << kMachineCodeLabel << L"\n" << form.machineCode;
     return out;
 }
 

@@ -22,6 +22,18 @@ struct RequestForm {
     wxString machineCode;
 };
 
+// The fixed labels of the request text's lines, which the composition writes and its reader
+// reads, and the bracket that closes a field.
+inline constexpr const wchar_t* kProductLabel = L"授权产品 【";
+inline constexpr const wchar_t* kEditionLabel = L"版本 【";
+inline constexpr const wchar_t* kLicenseeLabel = L"授权用户全称 【";
+inline constexpr const wchar_t* kResellerLabel = L"代理商名称 【";
+inline constexpr const wchar_t* kVersionLabel = L"授权版本 【";
+inline constexpr const wchar_t* kComplexDevicesLabel = L"复合机数 ";
+inline constexpr const wchar_t* kFeaturesLabel = L"选购功能列表 【";
+inline constexpr const wchar_t* kMachineCodeLabel = L"机器码:";
+inline constexpr const wchar_t* kClose = L"】";
+
 // A count piece of the request text: the label written before the field's text and "】", and the
 // field. The composition writes them and its reader reads them in the order of these tables.
 struct CountPiece {
