@@ -36,17 +36,12 @@ std::string Signature(std::uint32_t eax)
     return text;
 }
 
-bool IsHex(const std::string& text)
-{
-    return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
 // The processor field of a code: EDX and EAX, and the signature in EAX.
 std::string ProcessorRows(const std::string& field)
 {
     std::string out = Row("Processor field", Quoted(field));
-    if (field.size() == 16 && IsHex(field)) {
-        const std::uint32_t eax = static_cast<std::uint32_t>(std::stoul(field.substr(8), nullptr, 16));
+    std::uint32_t eax = 0;
+    if (ProcessorFieldEax(field, eax)) {
         out += Row(
             "", "EDX " + field.substr(0, 8) + " (feature flags), EAX " + field.substr(8) + " (" + Signature(eax) + ")");
     } else {

@@ -107,9 +107,9 @@ std::string MachineCodeJson(const wxString& code)
     if (decoded.m_valid) {
         const std::string& field = decoded.m_processorField;
         out += ", \"processor-field\": " + JsonBytes(field);
-        if (field.size() == 16 && field.find_first_not_of("0123456789ABCDEF") == std::string::npos) {
-            const ProcessorSignature s =
-                DecodeProcessorSignature(static_cast<std::uint32_t>(std::stoul(field.substr(8), nullptr, 16)));
+        std::uint32_t eax = 0;
+        if (ProcessorFieldEax(field, eax)) {
+            const ProcessorSignature s = DecodeProcessorSignature(eax);
             out += ", \"edx\": \"" + field.substr(0, 8) + "\", \"eax\": \"" + field.substr(8) +
                    "\", \"family\": " + std::to_string(s.m_family) + ", \"model\": " + std::to_string(s.m_model) +
                    ", \"stepping\": " + std::to_string(s.m_stepping);

@@ -72,6 +72,14 @@ MachineMaterial ReadMachineMaterial()
     return material;
 }
 
+bool ProcessorFieldEax(const std::string& field, std::uint32_t& eax)
+{
+    if (field.size() != 16 || field.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        return false;
+    eax = static_cast<std::uint32_t>(std::stoul(field.substr(8), nullptr, 16));
+    return true;
+}
+
 ProcessorSignature DecodeProcessorSignature(std::uint32_t eax)
 {
     ProcessorSignature signature;

@@ -31,6 +31,10 @@ struct ProcessorSignature {
 };
 ProcessorSignature DecodeProcessorSignature(std::uint32_t eax);
 
+// The EAX of a code's processor field as this program writes it: 16 upper-case hexadecimal
+// digits, EDX's 8 and then EAX's 8. False for any other text.
+bool ProcessorFieldEax(const std::string& field, std::uint32_t& eax);
+
 // Whether a serial number is one of the texts that firmware leaves in the field when the maker
 // did not fill it in ("To be filled by O.E.M.", "Default string", "System Serial Number", ...):
 // then every machine of that model has the same one. Letter case and surrounding blanks do not
