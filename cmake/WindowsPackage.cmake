@@ -12,19 +12,7 @@ get_filename_component(MCT_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/../machine-code-t
 set(MCT_WINDOWS_PACKAGE ${MCT_WINDOWS_PACKAGE} CACHE FILEPATH "Where `make windows-package` writes the zip")
 string(REGEX REPLACE "[.]zip$" ".msi" MCT_WINDOWS_MSI "${MCT_WINDOWS_PACKAGE}")
 
-# Code signing (README, "Signing a release"). Paths only: the password stays in its file, which
-# osslsigncode reads itself, so it is never on a command line or in this cache.
-set(MCT_SIGNING_PKCS12 "" CACHE FILEPATH
-    "PKCS#12 file with the code-signing certificate and key; empty: the package is not signed")
-set(MCT_SIGNING_PASSWORD_FILE "" CACHE FILEPATH "File that holds the password of MCT_SIGNING_PKCS12")
-set(MCT_SIGNING_TIMESTAMP_URL "" CACHE STRING "URL of an RFC 3161 time-stamp server; empty: no time stamp")
-set(MCT_SIGNING_CA_FILE "" CACHE FILEPATH
-    "PEM certificate authorities that the signatures are verified against; empty: the system's")
-set(MCT_SIGNING_TSA_CA_FILE "" CACHE FILEPATH
-    "PEM certificate authorities that the time stamps are verified against; empty: the system's")
-if(MCT_SIGNING_PKCS12 AND NOT MCT_SIGNING_PASSWORD_FILE)
-  message(FATAL_ERROR "MCT_SIGNING_PKCS12 is set without MCT_SIGNING_PASSWORD_FILE")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsSigning.cmake)
 
 get_property(MCT_PACKAGE_TARGETS GLOBAL PROPERTY MCT_WINDOWS_PACKAGE_TARGETS)
 
@@ -92,17 +80,6 @@ set(MCT_WINDOWS_PACKAGE_CONTENTS ${CMAKE_BINARY_DIR}/package/contents.txt)
 file(GENERATE OUTPUT ${MCT_WINDOWS_PACKAGE_CONTENTS} CONTENT "${contents}")
 
 set(MCT_WINDOWS_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/windows-package)
-set(signing)
-if(MCT_SIGNING_PKCS12)
-  list(APPEND signing --pkcs12 ${MCT_SIGNING_PKCS12} --password-file ${MCT_SIGNING_PASSWORD_FILE})
-  foreach(setting TIMESTAMP_URL CA_FILE TSA_CA_FILE)
-    if(MCT_SIGNING_${setting})
-      string(TOLOWER ${setting} option)
-      string(REPLACE "_" "-" option ${option})
-      list(APPEND signing --${option} ${MCT_SIGNING_${setting}})
-    endif()
-  endforeach()
-endif()
 # The executables alone, for the check that another checkout builds the same zip.
 add_custom_target(windows-executables)
 add_dependencies(windows-executables ${MCT_PACKAGE_TARGETS})
@@ -112,6 +89,6 @@ add_dependencies(windows-package-files windows-executables windows-third-party)
 add_custom_target(windows-package
   COMMAND /usr/bin/python3 ${MCT_WINDOWS_PACKAGE_SCRIPT} --contents ${MCT_WINDOWS_PACKAGE_CONTENTS} --zip ${MCT_WINDOWS_PACKAGE}
           --msi ${MCT_WINDOWS_MSI}
-          ${signing}
+          ${MCT_WINDOWS_SIGNING}
   VERBATIM)
 add_dependencies(windows-package windows-package-files)
