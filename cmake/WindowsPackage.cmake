@@ -7,9 +7,10 @@
 # (machine-code-tool-<version>-win64.cdx.json, CycloneDX 1.6) and SHA256SUMS of the three.
 # scripts/windows-package does the work, from a contents file that names what goes in: the MSI
 # takes the zip's files from it, so whatever goes into the zip goes into both.
-get_filename_component(MCT_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/../machine-code-tool-${PROJECT_VERSION}-win64.zip
+# The names carry the release's version (MCT_VERSION): not cached (as it was), so that they follow it.
+unset(MCT_WINDOWS_PACKAGE CACHE)
+get_filename_component(MCT_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/../machine-code-tool-${MCT_VERSION}-win64.zip
                        ABSOLUTE)
-set(MCT_WINDOWS_PACKAGE ${MCT_WINDOWS_PACKAGE} CACHE FILEPATH "Where `make windows-package` writes the zip")
 string(REGEX REPLACE "[.]zip$" ".msi" MCT_WINDOWS_MSI "${MCT_WINDOWS_PACKAGE}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsSigning.cmake)
@@ -53,7 +54,7 @@ if(MCT_BUILD_TESTS)
 endif()
 add_custom_target(windows-third-party ${mct_third_party_all} DEPENDS ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE})
 
-set(contents "folder machine-code-tool-${PROJECT_VERSION}-win64\nsource ${PROJECT_SOURCE_DIR}\nstrip ${CMAKE_STRIP}\n")
+set(contents "folder machine-code-tool-${MCT_VERSION}-win64\nsource ${PROJECT_SOURCE_DIR}\nstrip ${CMAKE_STRIP}\n")
 foreach(target IN LISTS MCT_PACKAGE_TARGETS)
   string(APPEND contents "exe $<TARGET_FILE:${target}>\n")
 endforeach()
@@ -66,14 +67,14 @@ mct_credential_names("${MCT_SMTP_HOST}" "${MCT_SMTP_PORT}" MCT_CREDENTIAL_TARGET
 string(APPEND contents "value CREDENTIAL_TARGET ${MCT_CREDENTIAL_TARGET}\nvalue LICENSING_MAILBOX ${MCT_LICENSING_MAILBOX}\n")
 # And the file names of the packages, the vendor's name as the signature and the installation
 # folder show it.
-string(APPEND contents "value VERSION ${PROJECT_VERSION}\nvalue COMPANY_NAME ${MCT_COMPANY_NAME}\n")
+string(APPEND contents "value VERSION ${MCT_VERSION}\nvalue COMPANY_NAME ${MCT_COMPANY_NAME}\n")
 # The MSI's UpgradeCode: one for every version built with the same relay, derived as the credential
 # target is, so that a newer version replaces an older one and the builds for two relays (two
 # vendors' or a test relay's) are two products that never replace each other. A UUID of version 5
 # in a namespace of this project's own.
 string(UUID MCT_MSI_UPGRADE_CODE NAMESPACE 3f5c9a62-8d0e-4b57-9a47-2c1f6e0b8d13
        NAME "${MCT_CREDENTIAL_TARGET}" TYPE SHA1 UPPER)
-string(APPEND contents "version ${PROJECT_VERSION}\ncompany ${MCT_COMPANY_NAME}\nupgrade-code ${MCT_MSI_UPGRADE_CODE}\n"
+string(APPEND contents "version ${MCT_VERSION}\ncompany ${MCT_COMPANY_NAME}\nupgrade-code ${MCT_MSI_UPGRADE_CODE}\n"
        "icon ${PROJECT_SOURCE_DIR}/machine_code_tool/app/key_icon.ico\n"
        "msi-template ${PROJECT_SOURCE_DIR}/packaging/windows/machine-code-tool.wxs.in\n")
 set(MCT_WINDOWS_PACKAGE_CONTENTS ${CMAKE_BINARY_DIR}/package/contents.txt)

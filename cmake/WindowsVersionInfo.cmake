@@ -4,13 +4,15 @@
 #   mct_windows_version_info(<target> DESCRIPTION <text> [INTERNAL_NAME <name>] [ORIGINAL_FILENAME <file>])
 #
 # INTERNAL_NAME defaults to the target's output name and ORIGINAL_FILENAME to it with ".exe", the
-# name the executable is shipped under. The product name, version, company and copyright are the
-# project's own and the same in every executable of it.
+# name the executable is shipped under. The product name, version (MCT_VERSION), company and
+# copyright are the release's and the same in every executable of it.
 
 set(MCT_COMPANY_NAME "Vendor name not set (build setting MCT_COMPANY_NAME)" CACHE STRING
     "CompanyName of the Windows executables' version resource: the vendor who ships them")
 set(MCT_LEGAL_COPYRIGHT "Copyright notice not set (build setting MCT_LEGAL_COPYRIGHT)" CACHE STRING
     "LegalCopyright of the Windows executables' version resource")
+mct_check_vendor_text(MCT_COMPANY_NAME "${MCT_COMPANY_NAME}")
+mct_check_vendor_text(MCT_LEGAL_COPYRIGHT "${MCT_LEGAL_COPYRIGHT}")
 set(MCT_VERSION_INFO_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/version_info.rc.in)
 
 # A text as the body of a resource-script string literal: quotes doubled, backslashes doubled
@@ -37,15 +39,8 @@ function(mct_windows_version_info target)
     set(arg_ORIGINAL_FILENAME ${output_name}.exe)
   endif()
 
-  # FILEVERSION and PRODUCTVERSION take four numbers; the project's version has three.
-  set(numbers)
-  foreach(part MAJOR MINOR PATCH TWEAK)
-    set(number "${PROJECT_VERSION_${part}}")
-    if(number STREQUAL "")
-      set(number 0)
-    endif()
-    list(APPEND numbers ${number})
-  endforeach()
+  # FILEVERSION and PRODUCTVERSION take four numbers; the release's version (MCT_VERSION) has three.
+  set(numbers ${MCT_VERSION_NUMBERS} 0)
   list(JOIN numbers "," VERSION_NUMBERS)
   list(JOIN numbers "." VERSION_TEXT)
 

@@ -388,7 +388,8 @@ TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
     const ProgramRun version = RunMachineCode({"--version"});
     EXPECT_EQ(version.m_status, 0);
     // The test settings' relay and mailboxes (machine_code_tool/common/CMakeLists.txt).
-    EXPECT_EQ(version.m_out.rfind("machine-code 3.0.0\nrelay 127.0.0.1 port " + std::to_string(RelayPort()) +
+    EXPECT_EQ(version.m_out.rfind("machine-code " MCT_EXPECTED_VERSION "\nrelay 127.0.0.1 port " +
+                                      std::to_string(RelayPort()) +
                                       ", TLS opportunistic\nmailbox licensing@test.invalid, requests to ",
                                   0),
               0u)
