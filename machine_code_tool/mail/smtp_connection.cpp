@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <Poco/Error.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/SSLException.h>
@@ -12,6 +11,8 @@
 #include <Poco/Timespan.h>
 
 #include <openssl/err.h>
+
+#include "platform/system_error.h"
 
 namespace {
 
@@ -109,8 +110,7 @@ Poco::Net::StreamSocket ConnectToRelay(const RelayAddresses& addresses, SessionC
                                    connected.address().toString());
                 return connected;
             }
-            lastError = "connect to " + attempt->address.toString() + " failed: " + Poco::Error::getMessage(error) +
-                        " (error " + std::to_string(error) + ")";
+            lastError = "connect to " + attempt->address.toString() + " failed: " + SystemErrorText(error);
             NoteIn(recorder, lastError);
             attempt = pending.erase(attempt);
             // A failed attempt makes room for the next address at once.

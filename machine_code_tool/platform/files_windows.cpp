@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/system_error.h"
+
 namespace {
 
 class Handle {
@@ -31,23 +33,10 @@ private:
     HANDLE m_handle;
 };
 
-// The system's text for `error`, in English where the system has it, without the final period.
+// The system's text for `error` (platform/system_error.h).
 std::string ErrorText(DWORD error)
 {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD length = FormatMessageW(flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                  reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0)
-        length = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-    if (text != nullptr)
-        LocalFree(text);
-    while (!wide.empty() &&
-           (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
-        wide.pop_back();
-    std::string utf8 = wxString(wide).utf8_string();
-    return (utf8.empty() ? std::string("Windows error") : utf8) + " (" + std::to_string(error) + ")";
+    return SystemErrorText(static_cast<int>(error));
 }
 
 bool IsDirectory(const std::wstring& path)
