@@ -1,11 +1,13 @@
 #include "cli/read_request.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "cli/exit_codes.h"
 #include "common/byte_text.h"
 #include "machine_id/machine_explanation.h"
+#include "request/request_finding.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/text_catalogue.h"
@@ -127,6 +129,133 @@ void Tell(const wxString& message)
     WriteStandardError(Utf8(message) + "\n");
 }
 
+// A text that the request is looked for in: a mail's text part, or the input itself.
+struct Source {
+    const MailText* m_mailText;  // null for the input itself
+    wxString m_where;            // how a message names a line of it: "<m_where> 12"
+    wxString m_text;
+};
+
+// A request found and read.
+struct Hit {
+    std::size_t m_source = 0;
+    FoundRequest m_found;
+    ReadRequestValues m_values;
+};
+
+bool IsWholeCode(const wxString& code)
+{
+    return IsComposedMachineCode(Utf8(code));
+}
+
+unsigned RepairCount(unsigned repairs)
+{
+    unsigned count = 0;
+    for (; repairs != 0; repairs &= repairs - 1)
+        ++count;
+    return count;
+}
+
+wxString Lines(const Source& source, const FoundRequest& found)
+{
+    wxString where = source.m_where;
+    if (found.m_firstLine == found.m_lastLine)
+        return where + wxString::Format(" %d", found.m_firstLine);
+    where.Replace("line", "lines");
+    return where + wxString::Format(" %d-%d", found.m_firstLine, found.m_lastLine);
+}
+
+// The first line at which two requests' texts differ, as lines of where each was found.
+wxString FirstDifference(const Source& oneSource, const FoundRequest& one, const Source& otherSource,
+                         const FoundRequest& other)
+{
+    size_t line = 0;
+    size_t at = 0;
+    for (; at < one.m_text.length() && at < other.m_text.length() && one.m_text[at] == other.m_text[at]; ++at) {
+        if (one.m_text[at] == '\n')
+            ++line;
+    }
+    const auto number = [](const FoundRequest& found, size_t index) {
+        return found.m_lineOf[index < found.m_lineOf.size() ? index : found.m_lineOf.size() - 1];
+    };
+    return wxString::Format("%s %d and %s %d", oneSource.m_where, number(one, line), otherSource.m_where,
+                            number(other, line));
+}
+
+// The one request in `sources` (see ReadRequestBytes).
+bool SearchRequest(const std::vector<Source>& sources, Hit& best, wxString& error)
+{
+    std::vector<Hit> hits;
+    bool anyText = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        for (const FoundRequest& found : FindRequests(sources[i].m_text, IsWholeCode)) {
+            Hit hit;
+            hit.m_source = i;
+            hit.m_found = found;
+            RequestReadError problem;
+            if (!ReadFoundRequest(found, hit.m_values, problem)) {
+                const wxString where =
+                    problem.m_line > 0 ? wxString::Format("%s %d: ", sources[i].m_where, problem.m_line) : wxString();
+                const wxString begins = problem.m_line > 0 ? wxString()
+                                                           : wxString::Format(" (the request that begins at %s %d)",
+                                                                              sources[i].m_where, found.m_firstLine);
+                error = where + problem.m_reason + begins;
+                if (!hits.empty())
+                    error = "the request at " + Lines(sources[hits[0].m_source], hits[0].m_found) +
+                            " reads, but another does not: " + error;
+                return false;
+            }
+            if (!hits.empty() && hits[0].m_found.m_text != found.m_text) {
+                error = "two different requests, at " + Lines(sources[hits[0].m_source], hits[0].m_found) + " and at " +
+                        Lines(sources[i], found) + " (they differ at " +
+                        FirstDifference(sources[hits[0].m_source], hits[0].m_found, sources[i], found) +
+                        "): read each alone";
+                return false;
+            }
+            hits.push_back(std::move(hit));
+        }
+        anyText = anyText || !sources[i].m_text.Strip(wxString::both).empty();
+    }
+    if (hits.empty()) {
+        if (!anyText) {
+            error = "the text is empty: no licence request";
+            return false;
+        }
+        // The first line with text, as the text begins.
+        const Source& first = sources[0];
+        wxString begins;
+        int number = 1;
+        for (size_t at = 0; at <= first.m_text.length(); ++number) {
+            const size_t end = std::min(first.m_text.find('\n', at), first.m_text.length());
+            begins = first.m_text.substr(at, end - at).Strip(wxString::both);
+            if (!begins.empty())
+                break;
+            at = end + 1;
+        }
+        if (begins.length() > 40)
+            begins = begins.substr(0, 40) + "...";
+        error = wxString::Format("%s %d: not a licence request: it begins with \"%s\", and no line", first.m_where,
+                                 number, begins) +
+                (sources.size() > 1 ? " of the mail's texts" : "") + " begins with " + kProductLabel +
+                L"...】 (quoted or not)";
+        return false;
+    }
+    // The copy that needed the fewest repairs; of those, one in an attached mail (whose header is
+    // the original's); of those, the first.
+    best = std::move(hits[0]);
+    for (std::size_t i = 1; i < hits.size(); ++i) {
+        const unsigned repairs = RepairCount(hits[i].m_found.m_repairs);
+        const unsigned bestRepairs = RepairCount(best.m_found.m_repairs);
+        const auto attached = [&sources](const Hit& hit) {
+            const MailText* text = sources[hit.m_source].m_mailText;
+            return text != nullptr && text->m_mail > 0;
+        };
+        if (repairs < bestRepairs || (repairs == bestRepairs && attached(hits[i]) && !attached(best)))
+            best = std::move(hits[i]);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxString& error)
@@ -136,30 +265,43 @@ bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxStrin
         error = "larger than " + std::to_string(kMaxReadRequestBytes / 1024) + " KiB: no request is";
         return false;
     }
-    std::string text = bytes;
-    wxString where = "line";
+    ReadMail mail;
+    std::vector<Source> sources;
     if (LooksLikeMail(bytes)) {
-        ReadMail mail;
         std::string problem;
         if (!ReadMailMessage(bytes, mail, problem)) {
             error = wxString::FromUTF8(problem);
             return false;
         }
-        text = mail.m_body;
-        input.m_mail = mail;
-        where = "the mail's body, line";
+        const bool body = mail.m_texts.size() == 1 && mail.m_texts[0].m_part == "1";
+        for (const MailText& text : mail.m_texts)
+            sources.push_back({&text, body ? wxString("the mail's body, line") : "part " + text.m_part + ", line", {}});
+        input.m_skipped = mail.m_skipped;
+    } else {
+        sources.push_back({nullptr, "line", {}});
     }
-    const wxString whole = wxString::FromUTF8(text.data(), text.size());
-    if (whole.empty() && !text.empty()) {
-        error = "the text is not UTF-8";
+    for (Source& source : sources) {
+        const std::string& text = source.m_mailText != nullptr ? source.m_mailText->m_text : bytes;
+        source.m_text = wxString::FromUTF8(text.data(), text.size());
+        if (source.m_text.empty() && !text.empty()) {
+            error = "the text is not UTF-8";
+            return false;
+        }
+    }
+    Hit hit;
+    if (!SearchRequest(sources, hit, error))
         return false;
+    input.m_values = hit.m_values;
+    const Source& source = sources[hit.m_source];
+    if (source.m_mailText != nullptr) {
+        input.m_mail = mail.m_mails[source.m_mailText->m_mail];
+        input.m_place.m_part = source.m_mailText->m_part;
+        input.m_place.m_type = source.m_mailText->m_type;
+        input.m_place.m_attached = source.m_mailText->m_mail > 0;
     }
-    RequestReadError problem;
-    if (!ReadRequestText(whole, input.m_values, problem)) {
-        error = problem.m_line > 0 ? wxString::Format("%s %d: %s", where, problem.m_line, problem.m_reason)
-                                   : problem.m_reason;
-        return false;
-    }
+    input.m_place.m_firstLine = hit.m_found.m_firstLine;
+    input.m_place.m_lastLine = hit.m_found.m_lastLine;
+    input.m_place.m_repairs = hit.m_found.m_repairs;
     return true;
 }
 
@@ -183,7 +325,7 @@ std::string FormatRequestJson(const ReadRequestInput& input)
         out += "  " + JsonString(key) + ": " + JsonString(Utf8(value)) + ",\n";
     out += "  \"machine-code\": " + MachineCodeJson(input.m_values.m_form.machineCode);
     if (input.m_mail) {
-        const ReadMail& mail = *input.m_mail;
+        const MailHeader& mail = *input.m_mail;
         out += ",\n  \"reply-to\": " + JsonString(mail.m_replyTo) + ",\n  \"date\": " + JsonString(mail.m_date) +
                ",\n  \"message-id\": " + JsonString(mail.m_messageId) +
                ",\n  \"subject\": " + JsonString(mail.m_subject);
@@ -224,6 +366,8 @@ int RunReadRequest(const std::vector<wxString>& arguments)
         Tell("machine-code: " + source + " is not a request that the composition writes: " + error);
         return kExitNotARequest;
     }
+    for (const std::string& skipped : input.m_skipped)
+        Tell("machine-code: warning: " + source + ": not read: " + wxString::FromUTF8(skipped));
     if (!json && !DecodeMachineCode(Utf8(input.m_values.m_form.machineCode)).m_valid)
         Tell(
             "machine-code: warning: the request's machine code is not well formed (standard Base64 of three "

@@ -15,14 +15,34 @@
 // The largest input read-request takes: that of a mail.
 constexpr std::size_t kMaxReadRequestBytes = kMaxMailBytes;
 
-struct ReadRequestInput {
-    ReadRequestValues m_values;
-    std::optional<ReadMail> m_mail;  // when the input was a mail
+// Where in the input the request was found, and what was mended to read it.
+struct RequestPlace {
+    std::string m_part;       // the mail's part (MailText::m_part); empty for a bare text
+    std::string m_type;       // that part's type, "text/plain" or "text/html"; empty for a bare text
+    bool m_attached = false;  // in a mail attached to the mail (message/rfc822)
+    int m_firstLine = 0;      // the lines of the part (or of the text) that the request takes
+    int m_lastLine = 0;
+    unsigned m_repairs = 0;  // RequestRepair flags
 };
 
-// Reads `bytes`: a mail (LooksLikeMail) whose body is the request, or the request's text itself
-// (UTF-8). Returns false with `error` (English, without the program's name) for input that is not
-// a request the composition writes, naming the first line that does not fit.
+struct ReadRequestInput {
+    ReadRequestValues m_values;
+    // When the input was a mail: the header of the mail that holds the request, which is the
+    // attached mail's when the request was found in one (the original's Reply-To, Date and
+    // Message-ID, not the forwarder's).
+    std::optional<MailHeader> m_mail;
+    RequestPlace m_place;
+    std::vector<std::string> m_skipped;  // the mail's text parts that could not be read (ReadMail)
+};
+
+// Reads `bytes`: a mail (LooksLikeMail), whose texts the request is looked for in, or a text
+// (UTF-8). The request is found where it stands in them (FindRequests: quoted, indented, with
+// text before and after it, damaged as mail programs damage text), and read. The same request
+// found more than once (quoted in a reply to it, attached and quoted) is read once, where it
+// needed the fewest repairs, an attached mail's copy before the mail's own. Returns false with
+// `error` (English, without the program's name) for input that holds no request, two different
+// ones (naming the lines of both), or one that is not what the composition writes (naming the
+// first line that does not fit).
 bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxString& error);
 
 // The form file of a request: every key of `request --form`, in the order --help lists them;

@@ -201,6 +201,21 @@ DecodedMachineCode DecodeMachineCode(const std::string& code)
     return out;
 }
 
+bool IsComposedMachineCode(const std::string& code)
+{
+    const DecodedMachineCode decoded = DecodeMachineCode(code);
+    if (!decoded.m_valid)
+        return false;
+    auto hex = [](const std::string& text) { return text.find_first_not_of("0123456789ABCDEF") == std::string::npos; };
+    if (!decoded.m_processorField.empty() && (decoded.m_processorField.size() != 16 || !hex(decoded.m_processorField)))
+        return false;
+    for (const std::string& adapter : decoded.m_adapters) {
+        if (adapter.size() % 2 != 0 || adapter.size() > 2 * MaxAdapterAddressLength || !hex(adapter))
+            return false;
+    }
+    return true;
+}
+
 std::string HyphenateAdapterText(const std::string& text)
 {
     if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789ABCDEF") != std::string::npos)

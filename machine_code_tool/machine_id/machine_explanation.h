@@ -101,6 +101,13 @@ struct DecodedMachineCode {
 // between, "|" included.
 DecodedMachineCode DecodeMachineCode(const std::string& code);
 
+// Whether `code` is one that GetMachineCode composes: well formed (DecodeMachineCode), with a
+// processor field of 16 hexadecimal digits (or none, where the processor gave nothing) and
+// adapter texts of pairs of hexadecimal digits, at most eight (or none). A piece of a code cut
+// short mostly is not; read-request joins the lines of a code that a mail program broke only into
+// one that is.
+bool IsComposedMachineCode(const std::string& code);
+
 // An adapter text of the code ("001A2B3C4D5E") with its hyphens back ("00-1A-2B-3C-4D-5E"), when
 // it is an even number of hexadecimal digits; otherwise the text as it is.
 std::string HyphenateAdapterText(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "common/base64.h"
 #include "common/byte_text.h"
+#include "mail/html_text.h"
 #include "platform/charset.h"
 
 namespace {
@@ -14,10 +15,6 @@ namespace {
 // write longer ones stay far below this. Bounding the search keeps a header full of "=?" that
 // never close linear.
 constexpr std::size_t kMaxEncodedWordLength = 1000;
-
-// How deep multipart mails nest before the reader gives up: a forwarded request sits one or two
-// levels down (mixed, then alternative).
-constexpr int kMaxMultipartDepth = 4;
 
 struct HeaderField {
     std::string m_name;   // lower case
@@ -308,17 +305,15 @@ bool ParseEncodedWord(const std::string& value, std::size_t at, std::size_t& end
     return true;
 }
 
-bool ReadEntity(const Entity& entity, int depth, std::string& body, std::string& error);
-
-bool ReadMultipart(const std::string& body, const std::string& boundary, int depth, std::string& text,
-                   std::string& error)
+// The parts of a multipart body between its delimiter lines, as they stand.
+bool SplitMultipart(const std::string& body, const std::string& boundary, std::vector<std::string>& parts,
+                    std::string& error)
 {
     if (boundary.empty() || boundary.size() > 200) {
         error = "a multipart body without a usable boundary";
         return false;
     }
     const std::string delimiter = "--" + boundary;
-    std::vector<std::string> parts;
     std::string current;
     bool inPart = false;
     bool closed = false;
@@ -346,73 +341,262 @@ bool ReadMultipart(const std::string& body, const std::string& boundary, int dep
         if (inPart)
             current.append(body, start, at - start);
     }
-    // The first text/plain part, also inside a multipart part; why a multipart part had none is
-    // the error when no other part has one either.
-    std::string firstError;
-    for (const std::string& part : parts) {
-        Entity entity;
-        if (!SplitEntity(part, entity, "a part of the mail", error))
-            return false;
-        const std::string* type = FindField(entity, "content-type");
-        const std::string kind = type != nullptr ? ParseContentType(*type).m_type : "text/plain";
-        if (kind == "text/plain" || kind.compare(0, 10, "multipart/") == 0) {
-            std::string partError;
-            if (ReadEntity(entity, depth + 1, text, partError))
-                return true;
-            if (kind == "text/plain") {
-                error = partError;
-                return false;
-            }
-            if (firstError.empty())
-                firstError = partError;
-        }
+    return true;
+}
+
+// format=flowed (RFC 3676, 4.2): a line that ends in a space goes on on the next line of the
+// same quoting; space-stuffing removed; with DelSp=yes the space that flowed goes too. The
+// lines come out as they were before they were flowed, quoted as ">" marks and a space.
+std::string DecodeFlowed(const std::string& text, bool deleteSpace)
+{
+    std::string out, paragraph;
+    int paragraphDepth = -1;
+    bool first = true;
+    auto flush = [&]() {
+        if (paragraphDepth < 0)
+            return;
+        if (!first)
+            out += '\n';
+        first = false;
+        if (paragraphDepth > 0)
+            out += std::string(static_cast<std::size_t>(paragraphDepth), '>') + " ";
+        out += paragraph;
+        paragraph.clear();
+        paragraphDepth = -1;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::string line = NextLine(text, at);
+        int depth = 0;
+        while (static_cast<std::size_t>(depth) < line.size() && line[static_cast<std::size_t>(depth)] == '>')
+            ++depth;
+        line.erase(0, static_cast<std::size_t>(depth));
+        if (!line.empty() && line[0] == ' ')
+            line.erase(0, 1);
+        const bool flowed = !line.empty() && line.back() == ' ' && line != "-- ";
+        if (flowed && deleteSpace)
+            line.pop_back();
+        if (paragraphDepth >= 0 && paragraphDepth != depth)
+            flush();
+        paragraphDepth = depth;
+        paragraph += line;
+        if (!flowed)
+            flush();
     }
-    error = firstError.empty() ? "a multipart mail without a text/plain part" : firstError;
+    flush();
+    return out;
+}
+
+// A part's body decoded from its Content-Transfer-Encoding.
+bool DecodeTransferEncoding(const Entity& entity, std::string& bytes, std::string& error)
+{
+    const std::string* field = FindField(entity, "content-transfer-encoding");
+    const std::string encoding = field != nullptr ? LowerCase(TrimBlanks(*field)) : std::string();
+    if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
+        bytes = entity.m_body;
+        return true;
+    }
+    if (encoding == "base64") {
+        if (DecodeMailBase64(entity.m_body, bytes))
+            return true;
+        error = "the mail's body is not the base64 that its Content-Transfer-Encoding declares";
+        return false;
+    }
+    if (encoding == "quoted-printable") {
+        bytes = DecodeQuotedPrintable(entity.m_body);
+        return true;
+    }
+    error = "the mail's transfer encoding " + ValidUtf8(encoding.substr(0, 60)) + " is none that mail uses for text";
     return false;
 }
 
-bool ReadEntity(const Entity& entity, int depth, std::string& text, std::string& error)
+MailHeader HeaderOf(const Entity& entity)
 {
-    const std::string* typeField = FindField(entity, "content-type");
-    const ContentType type = typeField != nullptr ? ParseContentType(*typeField) : ContentType{"text/plain", {}};
-    if (type.m_type.compare(0, 10, "multipart/") == 0) {
-        if (depth >= kMaxMultipartDepth) {
-            error = "multipart parts nested more than " + std::to_string(kMaxMultipartDepth) + " levels deep";
-            return false;
-        }
-        return ReadMultipart(entity.m_body, type.Parameter("boundary"), depth, text, error);
+    auto field = [&entity](const char* name) {
+        const std::string* value = FindField(entity, name);
+        return value != nullptr ? TrimBlanks(*value) : std::string();
+    };
+    return {DecodeHeaderWords(field("subject")), DecodeHeaderWords(field("reply-to")), ValidUtf8(field("date")),
+            ValidUtf8(field("message-id"))};
+}
+
+// Takes a mail apart into the texts it shows (ReadMail).
+class MailWalker {
+public:
+    explicit MailWalker(ReadMail& mail) : m_mail(mail) {}
+
+    // The body of a mail (the mail itself, or one attached as `section`), its header in
+    // m_mail.m_mails[mailIndex].
+    void WalkMessage(const Entity& entity, int depth, const std::string& section, std::size_t mailIndex);
+
+    bool Failed(std::string& error) const
+    {
+        error = m_error;
+        return !m_error.empty();
     }
-    if (type.m_type != "text/plain") {
-        error = "the mail's content is " + ValidUtf8(type.m_type.substr(0, 60)) +
-                ", not the text of a request (text/plain)";
-        return false;
+
+private:
+    void WalkPart(const Entity& entity, int depth, const std::string& section, std::size_t mailIndex);
+    void WalkMultipart(const Entity& entity, const ContentType& type, int depth, const std::string& section,
+                       std::size_t mailIndex);
+    void ReadText(const Entity& entity, const ContentType& type, const std::string& section, std::size_t mailIndex);
+    void Skip(const std::string& section, const std::string& why)
+    {
+        m_mail.m_skipped.push_back(section == "1" && !m_multipart ? why : "part " + section + ": " + why);
     }
-    const std::string* encodingField = FindField(entity, "content-transfer-encoding");
-    const std::string encoding = encodingField != nullptr ? LowerCase(TrimBlanks(*encodingField)) : std::string();
-    std::string bytes;
-    if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
-        bytes = entity.m_body;
-    } else if (encoding == "base64") {
-        if (!DecodeMailBase64(entity.m_body, bytes)) {
-            error = "the mail's body is not the base64 that its Content-Transfer-Encoding declares";
-            return false;
+
+    ReadMail& m_mail;
+    std::string m_error;
+    std::size_t m_parts = 0;
+    bool m_multipart = false;  // whether the mail itself is multipart, so that its parts have numbers
+};
+
+ContentType TypeOf(const Entity& entity, const char* otherwise)
+{
+    const std::string* field = FindField(entity, "content-type");
+    return field != nullptr ? ParseContentType(*field) : ContentType{otherwise, {}};
+}
+
+bool IsMultipart(const ContentType& type)
+{
+    return type.m_type.compare(0, 10, "multipart/") == 0;
+}
+
+void MailWalker::WalkMessage(const Entity& entity, int depth, const std::string& section, std::size_t mailIndex)
+{
+    const ContentType type = TypeOf(entity, "text/plain");
+    if (section.empty())
+        m_multipart = IsMultipart(type);
+    if (IsMultipart(type)) {
+        WalkMultipart(entity, type, depth, section, mailIndex);
+        return;
+    }
+    ReadText(entity, type, section.empty() ? "1" : section + ".1", mailIndex);
+}
+
+void MailWalker::WalkPart(const Entity& entity, int depth, const std::string& section, std::size_t mailIndex)
+{
+    if (!m_error.empty())
+        return;
+    if (++m_parts > kMaxMailParts) {
+        m_error = "more than " + std::to_string(kMaxMailParts) + " parts: no request mail has";
+        return;
+    }
+    const ContentType type = TypeOf(entity, "text/plain");
+    if (IsMultipart(type)) {
+        WalkMultipart(entity, type, depth, section, mailIndex);
+        return;
+    }
+    if (type.m_type != "message/rfc822") {
+        ReadText(entity, type, section, mailIndex);
+        return;
+    }
+    // A mail attached as it was: a mail of its own, with its own header.
+    if (depth >= kMaxMailNesting) {
+        Skip(section, "parts nested more than " + std::to_string(kMaxMailNesting) + " levels deep");
+        return;
+    }
+    std::string bytes, error;
+    if (!DecodeTransferEncoding(entity, bytes, error)) {
+        Skip(section, error);
+        return;
+    }
+    Entity inner;
+    if (!SplitEntity(bytes, inner, "the header of the mail attached as part " + section, error)) {
+        m_mail.m_skipped.push_back(error);
+        return;
+    }
+    m_mail.m_mails.push_back(HeaderOf(inner));
+    WalkMessage(inner, depth + 1, section, m_mail.m_mails.size() - 1);
+}
+
+void MailWalker::WalkMultipart(const Entity& entity, const ContentType& type, int depth, const std::string& section,
+                               std::size_t mailIndex)
+{
+    if (depth >= kMaxMailNesting) {
+        Skip(section.empty() ? "1" : section,
+             "multipart parts nested more than " + std::to_string(kMaxMailNesting) + " levels deep");
+        return;
+    }
+    std::vector<std::string> bodies;
+    std::string error;
+    if (!SplitMultipart(entity.m_body, type.Parameter("boundary"), bodies, error)) {
+        Skip(section.empty() ? "1" : section, error);
+        return;
+    }
+    // A digest's parts are mails unless they say otherwise (RFC 2046, 5.1.5).
+    const char* otherwise = type.m_type == "multipart/digest" ? "message/rfc822" : "text/plain";
+    std::vector<Entity> parts(bodies.size());
+    std::vector<ContentType> types;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!SplitEntity(bodies[i], parts[i], "a part of the mail", error)) {
+            m_error = error;
+            return;
         }
-    } else if (encoding == "quoted-printable") {
-        bytes = DecodeQuotedPrintable(entity.m_body);
-    } else {
-        error =
-            "the mail's transfer encoding " + ValidUtf8(encoding.substr(0, 60)) + " is none that mail uses for text";
-        return false;
+        types.push_back(TypeOf(parts[i], otherwise));
+    }
+    auto number = [&section](std::size_t i) {
+        return (section.empty() ? std::string() : section + ".") + std::to_string(i + 1);
+    };
+    if (type.m_type != "multipart/alternative") {
+        for (std::size_t i = 0; i < parts.size() && m_error.empty(); ++i)
+            WalkPart(parts[i], depth + 1, number(i), mailIndex);
+        return;
+    }
+    // Of the alternatives, the one a reader of text is shown: the plain text, else the HTML a
+    // mail program renders, else what a part of several holds; the next when one has no text.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (types[i].m_type == "text/plain")
+            order.push_back(i);
+    }
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (types[i].m_type == "text/html")
+            order.push_back(i);
+    }
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (IsMultipart(types[i]) || types[i].m_type == "message/rfc822")
+            order.push_back(i);
+    }
+    for (std::size_t i : order) {
+        const std::size_t before = m_mail.m_texts.size();
+        WalkPart(parts[i], depth + 1, number(i), mailIndex);
+        if (m_mail.m_texts.size() > before || !m_error.empty())
+            return;
+    }
+}
+
+void MailWalker::ReadText(const Entity& entity, const ContentType& type, const std::string& section,
+                          std::size_t mailIndex)
+{
+    if (type.m_type != "text/plain" && type.m_type != "text/html") {
+        if (section == "1" && !m_multipart)
+            Skip(section, "the mail's content is " + ValidUtf8(type.m_type.substr(0, 60)) +
+                              ", not the text of a request (text/plain or text/html)");
+        return;
+    }
+    std::string bytes, error;
+    if (!DecodeTransferEncoding(entity, bytes, error)) {
+        Skip(section, error);
+        return;
     }
     std::string charset = type.Parameter("charset");
     if (charset.empty())
         charset = "utf-8";
-    if (!DecodeCharsetText(charset, bytes, text)) {
-        error = "the mail's body is not text in the charset it declares (" + ValidUtf8(charset.substr(0, 60)) +
-                "), or that charset is none of UTF-8, GB18030, GBK, GB2312";
-        return false;
+    MailText text;
+    if (!DecodeCharsetText(charset, bytes, text.m_text)) {
+        Skip(section, "the mail's body is not text in the charset it declares (" + ValidUtf8(charset.substr(0, 60)) +
+                          "), or that charset is none of UTF-8, GB18030, GBK, GB2312");
+        return;
     }
-    return true;
+    if (type.m_type == "text/html")
+        text.m_text = HtmlToText(text.m_text);
+    else if (LowerCase(type.Parameter("format")) == "flowed")
+        text.m_text = DecodeFlowed(text.m_text, LowerCase(type.Parameter("delsp")) == "yes");
+    text.m_part = section;
+    text.m_type = type.m_type;
+    text.m_mail = mailIndex;
+    m_mail.m_texts.push_back(std::move(text));
 }
 
 }  // namespace
@@ -503,13 +687,14 @@ bool ReadMailMessage(const std::string& bytes, ReadMail& mail, std::string& erro
     Entity entity;
     if (!SplitEntity(bytes, entity, "the mail's header", error))
         return false;
-    auto field = [&entity](const char* name) {
-        const std::string* value = FindField(entity, name);
-        return value != nullptr ? TrimBlanks(*value) : std::string();
-    };
-    mail.m_subject = DecodeHeaderWords(field("subject"));
-    mail.m_replyTo = DecodeHeaderWords(field("reply-to"));
-    mail.m_date = ValidUtf8(field("date"));
-    mail.m_messageId = ValidUtf8(field("message-id"));
-    return ReadEntity(entity, 0, mail.m_body, error);
+    mail.m_mails.push_back(HeaderOf(entity));
+    MailWalker walker(mail);
+    walker.WalkMessage(entity, 0, std::string(), 0);
+    if (walker.Failed(error))
+        return false;
+    if (mail.m_texts.empty()) {
+        error = mail.m_skipped.empty() ? "a mail without a text part (text/plain or text/html)" : mail.m_skipped[0];
+        return false;
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The largest mail ReadMailMessage takes. A request mail is a few kilobytes; a base64 body of
 // the longest request a form holds stays far below this.
@@ -15,14 +16,45 @@ constexpr std::size_t kMaxMailBytes = std::size_t{1024} * 1024;
 // a few Received fields, nothing near this.
 constexpr std::size_t kMaxMailHeaderFields = 500;
 
-struct ReadMail {
-    std::string m_body;  // UTF-8: decoded from its transfer encoding and its charset
-    // The header fields, unfolded, blanks around them dropped, RFC 2047 encoded words decoded, as
-    // UTF-8 (a byte that is not UTF-8 becomes U+FFFD); empty when the mail has none.
+// How deep multipart bodies and attached mails (message/rfc822) nest before the reader gives up:
+// a request forwarded as an attachment sits two or three levels down (mixed, the attached mail,
+// its alternative).
+constexpr int kMaxMailNesting = 4;
+
+// The most parts a mail may have; a request mail has one, a forwarded one a few.
+constexpr std::size_t kMaxMailParts = 1000;
+
+// The header fields of a mail: unfolded, blanks around them dropped, RFC 2047 encoded words
+// decoded, as UTF-8 (a byte that is not UTF-8 becomes U+FFFD); empty when the mail has none.
+struct MailHeader {
     std::string m_subject;
     std::string m_replyTo;
     std::string m_date;
     std::string m_messageId;
+};
+
+// A text that the mail shows, decoded from its transfer encoding and its charset into UTF-8.
+struct MailText {
+    // The part's section number as IMAP counts them (RFC 3501, 6.4.5): "1" for the body of a
+    // mail that is no multipart, "2" for the second part of a multipart one, "2.1" for the body
+    // of the mail attached as that part.
+    std::string m_part;
+    std::string m_type;      // "text/plain", or "text/html" (then m_text is HtmlToText's)
+    std::size_t m_mail = 0;  // the mail whose text it is: ReadMail::m_mails[m_mail]
+    std::string m_text;
+};
+
+struct ReadMail {
+    // The mail's own header first, then that of each mail attached to it (message/rfc822), in
+    // the order they stand.
+    std::vector<MailHeader> m_mails;
+    // Every text part that a mail program shows, in order: of a multipart/alternative its
+    // text/plain part (else its last text/html part, else its last multipart one); of every
+    // other multipart all parts; of an attached mail its body, as of a mail.
+    std::vector<MailText> m_texts;
+    // The text parts that were left out, each as "part 2: why" (a charset that is not known, a
+    // body that is not what its encoding says, nesting too deep).
+    std::vector<std::string> m_skipped;
 };
 
 // True when `bytes` begin as a mail does: with a header field ("Name: value", the name of
@@ -30,12 +62,13 @@ struct ReadMail {
 // the two never meet.
 bool LooksLikeMail(const std::string& bytes);
 
-// Reads a mail: the header up to the first empty line (line ends CRLF or LF), then the body. The
-// body must be text/plain (or have no Content-Type at all, read as UTF-8); a multipart mail gives
-// its first text/plain part, looked for at most four levels deep. Transfer encodings 7bit, 8bit,
+// Reads a mail: the header up to the first empty line (line ends CRLF or LF), then its texts (see
+// ReadMail). A body without Content-Type is text/plain in UTF-8. Transfer encodings 7bit, 8bit,
 // binary, base64 and quoted-printable; charsets UTF-8 (and US-ASCII, its part), GB18030, GBK and
-// GB2312 (read as GBK, which contains it). Returns false with `error` (English) for anything
-// else, for a body that is not valid in its charset, and for a mail larger than kMaxMailBytes.
+// GB2312 (read as GBK, which contains it); text/plain with format=flowed (RFC 3676) as its lines
+// were before they were flowed. Returns false with `error` (English) for a header that is not
+// one, for a mail larger than kMaxMailBytes or of more than kMaxMailParts parts, and for a mail
+// without any text that could be read (the first reason a part was left out).
 bool ReadMailMessage(const std::string& bytes, ReadMail& mail, std::string& error);
 
 // `value` of an unstructured header field with its RFC 2047 encoded words ("=?charset?Q?...?=",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -42,3 +43,7 @@ constexpr std::size_t kMaxRequestTextLength = std::size_t{256} * 1024;
 // "(试用授权)"; when that would leave it empty, the request is read as a Standard one whose
 // licensee ends in it, which composes the same text.
 bool ReadRequestText(const wxString& text, ReadRequestValues& values, RequestReadError& error);
+
+// The labels that the request's lines begin with, in the order the composition writes them (the
+// brands of the 复合机数 line, which follow its label, are not among them; nor is the blank line).
+std::vector<wxString> RequestLineLabels();

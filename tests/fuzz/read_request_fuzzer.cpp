@@ -1,15 +1,22 @@
 // Any bytes as the input of `machine-code read-request`: a mail (headers, multipart bodies,
-// transfer encodings, charsets, encoded words) or a request's bare text. Nothing may read
-// outside what it is given, and whatever the reader accepts must be what the composition writes:
-// the values read compose a text that reads back to the same values and composes the same text,
-// and the features summary of the form file's values is the one the request holds.
+// attached mails, transfer encodings, charsets, encoded words, HTML, format=flowed) taken apart
+// into the texts it shows, or a request's bare text; and in each text the strict reader and the
+// search for requests where they stand (quoted, indented, damaged). Nothing may read outside
+// what it is given, and every line named must be one of the text's. Whatever the reader accepts
+// must be what the composition writes: the values read compose a text that reads back to the
+// same values and composes the same text, and the features summary of the form file's values is
+// the one the request holds. What the search finds and reads composes exactly the text it
+// brought back, and that text, searched again, is found whole with nothing to mend.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "machine_id/machine_explanation.h"
 #include "mail/mail_reading.h"
 #include "request/features_summary.h"
+#include "request/request_finding.h"
 #include "request/request_reading.h"
 #include "text/text_catalogue.h"
 
@@ -34,28 +41,15 @@ wxString Summary(const ReadRequestValues& values, const TextCatalogue& chinese)
         chinese.CountUnit());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// The strict reader on one text: what it accepts composes, reads and composes again the same.
+void CheckText(const wxString& whole)
 {
     static const TextCatalogue chinese(0);
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::string text = bytes;
-    if (LooksLikeMail(bytes)) {
-        ReadMail mail;
-        std::string error;
-        if (!ReadMailMessage(bytes, mail, error)) {
-            Check(!error.empty());
-            return 0;
-        }
-        text = mail.m_body;
-    }
-    const wxString whole = wxString::FromUTF8(text.data(), text.size());
     ReadRequestValues values;
     RequestReadError error;
     if (!ReadRequestText(whole, values, error)) {
         Check(!error.m_reason.empty() && error.m_line >= 0);
-        return 0;
+        return;
     }
     Check(Summary(values, chinese) == values.m_form.features);
     const wxString composed = ComposeRequestText(values.m_form, chinese, chinese);
@@ -64,5 +58,85 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ComposeRequestText(again.m_form, chinese, chinese) == composed);
     Check(again.m_features == values.m_features && again.m_safeCopy == values.m_safeCopy &&
           again.m_copySnapshot == values.m_copySnapshot);
+}
+
+bool IsWholeCode(const wxString& code)
+{
+    return IsComposedMachineCode(code.utf8_string());
+}
+
+int LineCount(const wxString& text)
+{
+    int lines = 1;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxUniChar c = *it;
+        if (c == '\n') {
+            ++lines;
+        } else if (c == '\r') {
+            wxString::const_iterator next = it;
+            ++next;
+            if (next == text.end() || *next != '\n')
+                ++lines;
+        }
+    }
+    return lines;
+}
+
+void Search(const wxString& text)
+{
+    static const TextCatalogue chinese(0);
+    const int lines = LineCount(text);
+    for (const FoundRequest& found : FindRequests(text, IsWholeCode)) {
+        Check(found.m_firstLine >= 1 && found.m_firstLine <= found.m_lastLine && found.m_lastLine <= lines);
+        Check(found.m_repairs < (kRepairBrokenCode << 1) &&
+              (found.m_quoteDepth > 0) == ((found.m_repairs & kRepairQuoted) != 0));
+        Check(found.m_text.find('\r') == wxString::npos && !found.m_lineOf.empty());
+        Check(static_cast<int>(found.m_lineOf.size()) == LineCount(found.m_text));
+        for (std::size_t i = 0; i < found.m_lineOf.size(); ++i)
+            Check(found.m_lineOf[i] >= found.m_firstLine && found.m_lineOf[i] <= found.m_lastLine &&
+                  (i == 0 || found.m_lineOf[i] >= found.m_lineOf[i - 1]));
+        ReadRequestValues values;
+        RequestReadError error;
+        if (!ReadFoundRequest(found, values, error)) {
+            Check(!error.m_reason.empty());
+            Check(error.m_line == 0 || (error.m_line >= found.m_firstLine && error.m_line <= lines));
+            continue;
+        }
+        // The features summary is the request's own (Chinese), so any catalogue translates it as it is.
+        Check(ComposeRequestText(values.m_form, chinese, chinese) == found.m_text);
+        const std::vector<FoundRequest> again = FindRequests(found.m_text, IsWholeCode);
+        Check(again.size() == 1 && again[0].m_text == found.m_text && again[0].m_repairs == 0 &&
+              again[0].m_error.m_reason.empty());
+    }
+}
+
+// Both on one text.
+void CheckAndSearch(const std::string& utf8)
+{
+    const wxString text = wxString::FromUTF8(utf8.data(), utf8.size());
+    CheckText(text);
+    Search(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (!LooksLikeMail(bytes)) {
+        CheckAndSearch(bytes);
+        return 0;
+    }
+    ReadMail mail;
+    std::string error;
+    if (!ReadMailMessage(bytes, mail, error)) {
+        Check(!error.empty());
+        return 0;
+    }
+    Check(!mail.m_texts.empty() && !mail.m_mails.empty());
+    for (const MailText& text : mail.m_texts) {
+        Check(text.m_mail < mail.m_mails.size() && !text.m_part.empty());
+        CheckAndSearch(text.m_text);
+    }
     return 0;
 }

@@ -1,10 +1,13 @@
-// Writes the seed corpus of the fuzz targets (tests/fuzz/corpus) from the shared fixtures:
+// Writes the seed corpus of the fuzz targets (tests/fuzz/corpus) from the shared fixtures (the
+// shapes among read_request's seeds from its seed of a relay's mail):
 //   mct_write_fuzz_seeds <corpus directory>
 // The corpus is kept in the repository; run this only to refresh it after the fixtures change.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "support/arrival_shapes.h"
 #include "support/machine_id_cases.h"
 
 namespace {
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
     bool ok = true;
     int n = 0;
     for (const auto& c : machine_id_cases::SmbiosCases()) {
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d_", n++);
         ok = WriteFile(dir + "/smbios/" + prefix + Slug(c.m_what), c.m_table) && ok;
     }
@@ -68,5 +71,15 @@ int main(int argc, char** argv)
     };
     for (const auto& t : texts)
         ok = WriteFile(dir + "/wide_to_utf8/" + t.name, Utf16le(t.text)) && ok;
+    // The shapes in which a request arrives, made of the relay's mail among read_request's seeds.
+    std::ifstream relayMail(dir + "/read_request/relay_mail_8bit", std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(relayMail)), std::istreambuf_iterator<char>());
+    ok = !sent.empty() && ok;
+    n = 0;
+    for (const auto& shape : arrival_shapes::ArrivalShapes(sent)) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%02d_", n++);
+        ok = WriteFile(dir + "/read_request/shape_" + prefix + Slug(shape.m_what.c_str()), shape.m_bytes) && ok;
+    }
     return ok ? 0 : 1;
 }

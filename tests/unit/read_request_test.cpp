@@ -14,10 +14,13 @@
 #include "common/base64.h"
 #include "common/wide_to_utf8.h"
 #include "common/wx_utf16.h"
+#include "mail/html_text.h"
 #include "mail/mail_reading.h"
 #include "mail/request_message.h"
 #include "platform/charset.h"
 #include "request/request_reading.h"
+#include "request/request_finding.h"
+#include "support/arrival_shapes.h"
 #include "support/request_form_cases.h"
 #include "support/request_mail_fixtures.h"
 
@@ -260,10 +263,7 @@ TEST(ReadRequest, ALineThatDoesNotFitIsNamed)
          "line 10: the features list does not end"},
         {"an empty features list", with(10, "选购功能列表 【】"), "line 10: the features list is empty"},
         {"no blank line before the code", with(11, "\x7f"), "line 11: the composition writes the blank line"},
-        {"a line after the code", text + "\nthanks", "line 14: a line after the machine code"},
         {"the text ends early", lines[0] + "\n" + lines[1] + "\n", "the text ends before the 授权用户全称 【 line"},
-        {"a blank line inside", with(5, lines[4] + "\n"),
-         "line 6: the composition writes the 复合机数 line before this line"},
     };
     for (const auto& c : cases) {
         ReadRequestInput input;
@@ -422,6 +422,225 @@ TEST(ReadRequest, MailsInEveryTransferEncodingAndCharset)
     EXPECT_NE(FormatRequestForm(input).find("\nreply-to = \"buyer@example.test\"\n"), std::string::npos);
 }
 
+// The form file without its reply-to line: a mail of the customer's own carries its own header.
+std::string WithoutReplyTo(const std::string& form)
+{
+    const std::size_t at = form.find("\nreply-to = ");
+    return at == std::string::npos ? form : form.substr(0, at + 1) + form.substr(form.find('\n', at + 1) + 1);
+}
+
+// Every shape in which a request arrives gives the form of the mail as sent (and so its text, by
+// request --form), found where it stands and mended as the shape needs; or a refusal that names
+// the lines.
+TEST(ReadRequest, EveryArrivalShapeGivesTheSentFormOrNamesTheLines)
+{
+    std::string error;
+    const std::string text = Compose(arrival_shapes::ArrivalForm(), 1, error);
+    ASSERT_EQ(error, "");
+    const std::string sent = RequestMail(text, "R", "buyer@example.test");
+    ReadRequestInput original;
+    wxString problem;
+    ASSERT_TRUE(ReadRequestBytes(sent, original, problem)) << problem;
+    const std::string form = FormatRequestForm(original);
+    ASSERT_NE(form.find("\nreply-to = \"buyer@example.test\"\n"), std::string::npos) << form;
+
+    for (const arrival_shapes::ArrivalShape& shape : arrival_shapes::ArrivalShapes(sent)) {
+        ReadRequestInput input;
+        const bool read = ReadRequestBytes(shape.m_bytes, input, problem);
+        if (!shape.m_refusal.empty()) {
+            EXPECT_FALSE(read) << shape.m_what;
+            EXPECT_NE(problem.utf8_string().find(shape.m_refusal), std::string::npos)
+                << shape.m_what << "\nexpected: " << shape.m_refusal << "\nactual:   " << problem;
+            continue;
+        }
+        ASSERT_TRUE(read) << shape.m_what << ": " << problem;
+        const std::string readForm = FormatRequestForm(input);
+        if (shape.m_originalHeader) {
+            EXPECT_EQ(readForm, form) << shape.m_what;
+            ASSERT_TRUE(input.m_mail && original.m_mail) << shape.m_what;
+            EXPECT_EQ(input.m_mail->m_messageId, original.m_mail->m_messageId) << shape.m_what;
+            EXPECT_EQ(input.m_mail->m_date, original.m_mail->m_date) << shape.m_what;
+        } else {
+            EXPECT_EQ(WithoutReplyTo(readForm), WithoutReplyTo(form)) << shape.m_what;
+        }
+        EXPECT_EQ(RepairNames(input.m_place.m_repairs), shape.m_repairs) << shape.m_what;
+        EXPECT_EQ(input.m_place.m_part, shape.m_part) << shape.m_what;
+        EXPECT_EQ(input.m_place.m_firstLine, shape.m_firstLine) << shape.m_what;
+        g_formFile = readForm;
+        std::string composeError;
+        EXPECT_EQ(Compose({"--form", "read.txt"}, 0, composeError), text) << shape.m_what;
+    }
+}
+
+bool AnyCodeIsWhole(const wxString& code)
+{
+    return !code.empty();
+}
+
+bool NoCodeIsWhole(const wxString&)
+{
+    return false;
+}
+
+// The finder's rules one by one, where the shapes above do not reach: what it takes as a value's
+// own, where a request ends, and which copy of one it reads.
+TEST(ReadRequest, TheFinderMendsOnlyWhatMailProgramsDamage)
+{
+    std::string error;
+    const std::string nbsp = arrival_shapes::kNoBreakSpace, ideographic = arrival_shapes::kIdeographicSpace;
+    const std::string code = arrival_shapes::LongMachineCode();
+    const std::string plain =
+        Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code=" + code}, 0, error);
+    const std::string ownBlanks = Compose({"--licensee=A" + nbsp + "B" + ideographic + "C", "--reseller=R",
+                                           "--product-version=V", "--machine-code=" + code},
+                                          0, error);
+    const std::string noCode =
+        Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code="}, 0, error);
+    ASSERT_EQ(error, "");
+    const std::size_t lines = arrival_shapes::SplitLines(plain).size();
+    using arrival_shapes::ReplaceAll;
+    const struct {
+        const char* what;
+        std::string text;
+        std::string expected;  // the request text read; empty when refused
+        std::vector<std::string> repairs;
+        int first, last;  // the lines it takes
+        std::string refusal;
+    } cases[] = {
+        {"a value's own U+00A0 and U+3000 stay while the labels have their spaces",
+         ownBlanks,
+         ownBlanks,
+         {},
+         1,
+         static_cast<int>(lines),
+         ""},
+        {"U+3000 in the labels leaves a value's U+3000 and U+00A0 as they are",
+         ReplaceAll(ownBlanks, " \xe3\x80\x90", ideographic + "\xe3\x80\x90"),
+         ownBlanks,
+         {"ideographic-space"},
+         1,
+         static_cast<int>(lines),
+         ""},
+        {"a line after the code (a signature without a blank line before it) is none of the request",
+         plain + "\nJohn",
+         plain,
+         {},
+         1,
+         static_cast<int>(lines),
+         ""},
+        {"an empty code, then a blank line and a signature",
+         noCode + "\nBest regards",
+         noCode,
+         {},
+         1,
+         static_cast<int>(lines) - 1,
+         ""},
+        {"a quoted blank line written without its \">\"",
+         arrival_shapes::EachLine(plain, [](const std::string& l) { return l.empty() ? l : "> " + l; }),
+         plain,
+         {"quoted"},
+         1,
+         static_cast<int>(lines),
+         ""},
+        {"the request twice, the damaged copy second: the mended copy is not the one read",
+         plain + "\n\n" + ReplaceAll(plain, "\n", " \n"),
+         plain,
+         {},
+         1,
+         static_cast<int>(lines),
+         ""},
+        {"the text ends before the code label",
+         plain.substr(0, plain.find("\n\n")),
+         "",
+         {},
+         0,
+         0,
+         "the text ends before the blank line (the request that begins at line 1)"},
+        {"a product line that is nothing else",
+         "Hello\n\xe6\x8e\x88\xe6\x9d\x83\xe4\xba\xa7\xe5\x93\x81 "
+         "\xe3\x80\x90x\xe3\x80\x91\nbye",
+         "",
+         {},
+         0,
+         0,
+         "line 2: \"x\" is not one of the two products"},
+        {"no product line at all, though the rest is there",
+         plain.substr(plain.find('\n') + 1),
+         "",
+         {},
+         0,
+         0,
+         "line 1: not a licence request: it begins with"},
+    };
+    for (const auto& c : cases) {
+        ReadRequestInput input;
+        wxString problem;
+        const bool read = ReadRequestBytes(c.text, input, problem);
+        if (!c.refusal.empty()) {
+            EXPECT_FALSE(read) << c.what;
+            EXPECT_NE(problem.utf8_string().find(c.refusal), std::string::npos)
+                << c.what << "\nexpected: " << c.refusal << "\nactual:   " << problem;
+            continue;
+        }
+        ASSERT_TRUE(read) << c.what << ": " << problem;
+        g_formFile = FormatRequestForm(input);
+        std::string composeError;
+        EXPECT_EQ(Compose({"--form", "read.txt"}, 0, composeError), c.expected) << c.what;
+        EXPECT_EQ(RepairNames(input.m_place.m_repairs), c.repairs) << c.what;
+        EXPECT_EQ(input.m_place.m_firstLine, c.first) << c.what;
+        EXPECT_EQ(input.m_place.m_lastLine, c.last) << c.what;
+    }
+
+    // A code of mail programs' width broken in two only where its halves join into a whole one.
+    const std::vector<std::string> pieces = {std::string(40, 'Q'), "QQQQ"};
+    const wxString broken = wxString::FromUTF8(plain.substr(0, plain.rfind('\n') + 1) + pieces[0] + "\n" + pieces[1]);
+    const std::vector<FoundRequest> joined = FindRequests(broken, AnyCodeIsWhole);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_TRUE(joined[0].m_text.EndsWith(wxString(std::string(44, 'Q'))));
+    EXPECT_EQ(RepairNames(joined[0].m_repairs), std::vector<std::string>{"broken-code"});
+    const std::vector<FoundRequest> apart = FindRequests(broken, NoCodeIsWhole);
+    ASSERT_EQ(apart.size(), 1u);
+    EXPECT_NE(apart[0].m_error.m_reason.Find("seems to go on"), wxNOT_FOUND);
+}
+
+// HTML as a mail program shows it: markup gone, nothing run or fetched, blocks as lines.
+TEST(ReadRequest, HtmlBodiesAsAMailProgramShowsThem)
+{
+    const struct {
+        const char* what;
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"blocks and breaks as lines; <br><br> and an empty block's <br> an empty line",
+         "<div>a</div><div>b<br></div><div><br></div><p>c<br><br>d</p>", "a\nb\n\nc\n\nd"},
+        {"white space collapses, and none begins or ends a line", "  <p>\n  a \t\r\n b  </p>  x ", "a b\nx"},
+        {"references; U+00A0 a space that stays; unknown ones as they stand",
+         "&lt;b&gt; &amp;&#12304;x&#x3011;&nbsp;&nbsp;y &foo; &amp", "<b> &\xe3\x80\x90x\xe3\x80\x91  y &foo; &amp"},
+        {"U+00A0 written as itself is a space too",
+         "a\xc2\xa0\xc2\xa0"
+         "b\xc2\xa0",
+         "a  b "},
+        {"references to no character", "&#0;&#xD800;&#99999999999;", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"what no mail program shows",
+         "<!DOCTYPE html><html><head><title>T</title><style>p{color:red}</style>"
+         "<script>if (a<b) document.write('</p>x')</script></head><body><!-- note -->text<?xml x?>"
+         "<img src=\"https://example.test/track.gif\" alt=\"alt\"></body></html>",
+         "text"},
+        {"an attribute holding \">\"", "<a title=\"1 > 0\" href='x>y'>link</a>", "link"},
+        {"preformatted text keeps its spaces and lines", "<pre>\n a  b\n\nc</pre>d", " a  b\n\nc\nd"},
+        {"blockquotes quote their lines, an empty one with \">\" alone",
+         "<p>top</p><blockquote>q1<br><br>q2<blockquote>deep</blockquote></blockquote>end",
+         "top\n> q1\n>\n> q2\n>> deep\nend"},
+        {"table cells apart on one line, rows as lines",
+         "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\nc"},
+        {"a \"<\" that begins no markup is text", "1 < 2 <3", "1 < 2 <3"},
+        {"markup that does not close ends the text", "a<div class=\"x", "a"},
+        {"a comment that does not close ends the text", "a<!-- b", "a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlToText(c.html), c.text) << c.what;
+}
+
 TEST(ReadRequest, EncodedWordsOfSubjects)
 {
     const struct {
@@ -476,7 +695,9 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
         std::string mail;
         std::string expected;  // part of the error
     } cases[] = {
-        {"an HTML body", replaced("text/plain", "text/html") + "\r\n" + body, "the mail's content is text/html"},
+        {"an HTML body of the request's text, whose lines run together as a mail program shows them",
+         replaced("text/plain", "text/html") + "\r\n" + body, "line 1: the 授权产品 【 line does not end in 】"},
+        {"an image", replaced("text/plain", "image/png") + "\r\n" + body, "the mail's content is image/png"},
         {"an unknown charset", replaced("charset=UTF-8", "charset=koi8-r") + "\r\n" + body, "(koi8-r)"},
         {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64),
          "not text in the charset it declares (UTF-8)"},
@@ -491,7 +712,7 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
          "line 2: neither a header field"},
         {"multipart without a text part",
          "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/png\r\n\r\nxx\r\n--b--\r\n",
-         "without a text/plain part"},
+         "a mail without a text part (text/plain or text/html)"},
         {"multipart nested too deep", nested, "nested more than 4 levels deep"},
         {"a multipart body without boundary", "Content-Type: multipart/mixed\r\n\r\nx", "without a usable boundary"},
         {"the request's text is wrong inside a good mail", head + "\r\nHello\r\n",
