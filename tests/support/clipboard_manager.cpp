@@ -2,7 +2,7 @@
 // the one part of the freedesktop ClipboardManager protocol that keeps a clipboard alive after its
 // program exits, and nothing else:
 //
-//     mct_clipboard_manager READY_FILE LOG_FILE
+//     mct_clipboard_manager READY_FILE LOG_FILE [HOLD_MS]
 //
 // It takes the CLIPBOARD_MANAGER selection of the display in DISPLAY and then creates READY_FILE.
 // When a program hands its clipboard over (a SAVE_TARGETS request to CLIPBOARD_MANAGER), it asks
@@ -10,7 +10,8 @@
 // asked is destroyed (the program has exited), it takes the CLIPBOARD selection and serves the
 // text (TARGETS, UTF8_STRING and text/plain;charset=utf-8) until another program copies something. Each hand-over
 // appends one line to LOG_FILE: "save-targets <bytes>" once the text is kept, "save-targets refused" when the owner
-// gave none.
+// gave none. With HOLD_MS it is a slow manager: a hand-over first appends "holding", and is taken
+// up only HOLD_MS milliseconds later (the program that asked waits meanwhile).
 //
 // It ends on SIGTERM or SIGINT, and by itself after two minutes, so that a test that dies cannot
 // leave it running.
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -110,11 +112,12 @@ void AppendLog(const std::string& path, const std::string& line)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s READY_FILE LOG_FILE\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s READY_FILE LOG_FILE [HOLD_MS]\n", argv[0]);
         return 2;
     }
     const std::string readyFile = argv[1], logFile = argv[2];
+    const std::chrono::milliseconds hold(argc == 4 ? std::strtol(argv[3], nullptr, 10) : 0);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
 
@@ -140,9 +143,16 @@ int main(int argc, char** argv)
     bool fetching = false;  // a hand-over is waiting for the owner's text
     XSelectionRequestEvent handOver{};
     Window waitingFor = None;  // the window of a program that handed its clipboard over
+    bool holding = false;      // a hand-over waits for the hold to pass
+    std::chrono::steady_clock::time_point heldUntil;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!g_stop && std::chrono::steady_clock::now() < deadline) {
+        if (holding && std::chrono::steady_clock::now() >= heldUntil) {
+            holding = false;
+            XConvertSelection(display, atoms.clipboard, atoms.utf8, atoms.stored, window, CurrentTime);
+            XFlush(display);
+        }
         if (XPending(display) == 0) {
             pollfd wait = {ConnectionNumber(display), POLLIN, 0};
             poll(&wait, 1, 100);
@@ -156,8 +166,14 @@ int main(int argc, char** argv)
             if (request.selection == atoms.manager && request.target == atoms.saveTargets && !fetching) {
                 handOver = request;
                 fetching = true;
-                XConvertSelection(display, atoms.clipboard, atoms.utf8, atoms.stored, window, CurrentTime);
-                XFlush(display);
+                if (hold.count() > 0) {
+                    AppendLog(logFile, "holding");
+                    holding = true;
+                    heldUntil = std::chrono::steady_clock::now() + hold;
+                } else {
+                    XConvertSelection(display, atoms.clipboard, atoms.utf8, atoms.stored, window, CurrentTime);
+                    XFlush(display);
+                }
             } else if (request.selection == atoms.clipboard && ownsClipboard && request.target == atoms.targets) {
                 const Atom offered[] = {atoms.targets, atoms.utf8, atoms.textPlain};
                 XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,

@@ -254,6 +254,8 @@ private:
         // After a silence or a drop the relay only listens.
         if (m_silent || m_sendingClosed || m_after != After::Nothing)
             return;
+        if (m_script.onStep)
+            m_script.onStep(step);
         const auto scripted = m_script.reactions.find(step);
         const RelayReaction reaction = scripted != m_script.reactions.end() ? scripted->second : DefaultReaction(step);
         const bool envelope = step == RelayStep::MailFrom || step == RelayStep::RcptTo;
@@ -276,6 +278,7 @@ private:
             }
             break;
         }
+        case RelayReaction::Kind::Hold: m_out.push_back({Clock::now() + reaction.hold, reaction.bytes}); break;
         case RelayReaction::Kind::Silence:
             Send(reaction.bytes);
             m_silent = true;
@@ -360,6 +363,11 @@ RelayReaction Flood(std::string bytes)
     return {RelayReaction::Kind::Flood, std::move(bytes)};
 }
 
+RelayReaction Hold(std::chrono::milliseconds hold, std::string bytes)
+{
+    return {RelayReaction::Kind::Hold, std::move(bytes), hold};
+}
+
 bool RelayTranscript::ReceivedQuit() const
 {
     for (const std::string& line : commands)
@@ -380,16 +388,17 @@ std::string RelayTranscript::Dump() const
 
 namespace {
 
-Poco::Net::ServerSocket ListenOnLoopback()
+Poco::Net::ServerSocket ListenOnLoopback(unsigned short port)
 {
     // Windows sockets need starting in a statically linked program (nothing to do elsewhere).
     Poco::Net::initializeNetwork();
-    return Poco::Net::ServerSocket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return Poco::Net::ServerSocket(Poco::Net::SocketAddress("127.0.0.1", port));
 }
 
 }  // namespace
 
-ScriptedRelay::ScriptedRelay(RelayScript script) : m_script(std::move(script)), m_listener(ListenOnLoopback())
+ScriptedRelay::ScriptedRelay(RelayScript script)
+    : m_script(std::move(script)), m_listener(ListenOnLoopback(m_script.port))
 {
     m_thread = std::thread([this] { Serve(); });
 }

@@ -1,10 +1,12 @@
 // An SMTP relay on 127.0.0.1, in a thread of the test, whose every reply, delay, drop and silence
-// the test chooses. It serves one connection on a port of its own (bound to port 0), answers as a
-// well-behaved relay wherever the script says nothing, and records what the client sent.
+// the test chooses. It serves one connection on a port of its own (bound to port 0, unless the
+// script names one), answers as a well-behaved relay wherever the script says nothing, and records
+// what the client sent.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,9 +39,11 @@ struct RelayReaction {
         Drop,     // send `bytes`, then close the sending side and keep reading
         Reset,    // abort the connection (RST)
         Flood,    // send `bytes` again and again, as fast as the client takes them, until it leaves
+        Hold,     // send `bytes` once `hold` has passed, as a busy relay does
     };
     Kind kind = Kind::Reply;
     std::string bytes;  // exact bytes, CRLF included
+    std::chrono::milliseconds hold{0};
 };
 
 RelayReaction Reply(std::string bytes);
@@ -48,6 +52,7 @@ RelayReaction Silence(std::string bytesBefore = {});
 RelayReaction Drop(std::string bytesBefore = {});
 RelayReaction Reset();
 RelayReaction Flood(std::string bytes);
+RelayReaction Hold(std::chrono::milliseconds hold, std::string bytes);
 
 struct RelayScript {
     std::map<RelayStep, RelayReaction> reactions;  // steps not listed get the default reply
@@ -72,6 +77,12 @@ struct RelayScript {
     // closes, as strict relays do that offer no PIPELINING.
     bool refusesEarlyCommands = false;
     std::chrono::milliseconds dripInterval{100};
+    // Where the relay listens on 127.0.0.1: 0 picks a free port; a program whose relay port is
+    // fixed (the test settings') names it.
+    unsigned short port = 0;
+    // Called on the relay's thread as the session reaches each step, before the relay reacts: the
+    // client is then waiting for that step's reply, and a test can act at a known point.
+    std::function<void(RelayStep)> onStep;
 };
 
 struct RelayTranscript {

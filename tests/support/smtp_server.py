@@ -6,6 +6,7 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
 
     /usr/bin/python3 tests/support/smtp_server.py --port P --user U --password W \
         --maildir DIR [--ready-file F] [--host 127.0.0.1] [--refuse-messages] [--pipelining]
+        [--hold-data-reply SECONDS]
         [--tls starttls|implicit --tls-dir DIR [--certificate KIND] [--tls-max-version 1.1|1.2]
          [--tls-ciphers LIST] [--ca-dir DIR]]
 
@@ -37,6 +38,10 @@ Usage (Debian's python3-aiosmtpd is seen only by Debian's own interpreter):
   --refuse-messages
                  answers every message with "554 5.6.0 Message refused" after its data, and
                  keeps none of them (the session up to that point is normal).
+  --hold-data-reply SECONDS
+                 a slow relay: the reply to a message's data goes out only SECONDS after the
+                 data has arrived (events.log gets "... holding" then); the session is normal
+                 otherwise.
   --ready-file F once listening, the port number and a newline are written to F (temporary name,
                  then renamed); "ready <port>" is printed on stdout as well.
   --stop-file F  the server stops once F exists, and writes F + ".done" when it has. For a parent
@@ -207,10 +212,11 @@ def tls_version(ssl_object):
 
 
 class Mailbox:
-    def __init__(self, maildir, user, password, refuse_messages, pipelining=False):
+    def __init__(self, maildir, user, password, refuse_messages, pipelining=False, hold_data_reply=0.0):
         self.maildir = maildir
         self.refuse_messages = refuse_messages
         self.pipelining = pipelining
+        self.hold_data_reply = hold_data_reply
         self.user = user.encode()
         self.password = password.encode()
         self.count = 0
@@ -239,6 +245,9 @@ class Mailbox:
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold_data_reply > 0:
+            self.event(session, "holding")
+            await asyncio.sleep(self.hold_data_reply)
         if self.refuse_messages:
             self.event(session, "refused")
             return "554 5.6.0 Message refused"
@@ -295,7 +304,8 @@ class RecordingSMTP(SMTP):
 
 async def serve(args):
     os.makedirs(args.maildir, exist_ok=True)
-    mailbox = Mailbox(args.maildir, args.user, args.password, args.refuse_messages, args.pipelining)
+    mailbox = Mailbox(args.maildir, args.user, args.password, args.refuse_messages, args.pipelining,
+                      args.hold_data_reply)
     loop = asyncio.get_running_loop()
 
     tls_context = None
@@ -352,6 +362,7 @@ def main():
     parser.add_argument("--ready-file")
     parser.add_argument("--refuse-messages", action="store_true")
     parser.add_argument("--pipelining", action="store_true")
+    parser.add_argument("--hold-data-reply", type=float, default=0.0)
     parser.add_argument("--stop-file")
     parser.add_argument("--tls", choices=["starttls", "implicit"])
     parser.add_argument("--tls-dir")
