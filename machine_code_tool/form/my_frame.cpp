@@ -23,6 +23,7 @@
 #include "form/key_icon.xpm"
 #include "machine_id/machine_code.h"
 #include "mail/request_mail.h"
+#include "platform/busy_window.h"
 #include "platform/desktop.h"
 #include "request/features_summary.h"
 #include "request/reply_address.h"
@@ -475,13 +476,22 @@ wxString MyFrame::ComposeRequest()
     return request;
 }
 
+void MyFrame::ShowOutcome(const wxString& text, bool closeRequested)
+{
+    ShowMessage(text);
+    if (closeRequested)
+        Close();
+}
+
 void MyFrame::OnCopy(wxCommandEvent&)
 {
     const wxString request = ComposeRequest();
     if (request.empty())
         return;
-    CopyTextToClipboard(ToU16(request));
-    ShowMessage(m_texts->Copied());
+    // Where the desktop runs a clipboard manager, the copy waits until it has taken the text (on
+    // Linux, up to ten seconds), and the window is busy as during a send.
+    const bool closeRequested = RunBusy(GetHandle(), [&] { CopyTextToClipboard(ToU16(request)); });
+    ShowOutcome(m_texts->Copied(), closeRequested);
 }
 
 void MyFrame::OnSend(wxCommandEvent&)
@@ -497,12 +507,15 @@ void MyFrame::OnSend(wxCommandEvent&)
         return;
     }
     const wxString reseller = m_resellerText->GetValue();
-    int result;
-    {
-        wxBusyCursor busy;
+    int result = -1;
+    // The dialogue with the relay holds this thread: the window answers nothing until it ends.
+    // Keys typed meanwhile are dropped rather than handed to the outcome's box, which Escape or
+    // Return would close unseen; a close request meanwhile is kept for after the box.
+    const bool closeRequested = RunBusy(GetHandle(), [&] {
+        const wxBusyCursor busy;
         result = SendRequestMail(ToU16(request), ToU16(reseller), address);
-    }
-    ShowMessage(result == 0 ? m_texts->RequestSent() : m_texts->SendError());
+    });
+    ShowOutcome(result == 0 ? m_texts->RequestSent() : m_texts->SendError(), closeRequested);
 }
 
 void MyFrame::OnLanguage(wxCommandEvent&)

@@ -56,6 +56,9 @@ public:
 
 private:
     RequestForm ReadForm() const;
+    // Shows the outcome of an action that kept the window busy; then, when the user asked to close
+    // the window meanwhile (platform/busy_window.h), closes it.
+    void ShowOutcome(const wxString& text, bool closeRequested);
     // The feature checkboxes, in feature-table order.
     static const std::array<wxCheckBox * MyFrame::*, kFeatureCount> s_featureChecks;
 

@@ -55,7 +55,8 @@ void CopyTextToClipboard(const std::u16string& text)
     // this returns at once; with one, GTK runs a nested main loop until the manager has taken
     // the text (at most ten seconds). A grab, as a modal dialog holds one, keeps clicks, keys and
     // the close button away from the windows meanwhile, so that no handler runs inside the
-    // caller's.
+    // caller's; GTK drops what the grab keeps away (the window runs the copy through RunBusy,
+    // platform/busy_window.h, which takes a close request before it is dropped).
     GtkWidget* grab = gtk_invisible_new();
     gtk_grab_add(grab);
     clipboard->Flush();

@@ -1,4 +1,8 @@
 // "Send" and "Copy to clipboard", end to end, against a real relay on loopback.
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -14,6 +18,7 @@
 #include "common/wx_utf16.h"
 #include "gui/gui_support.h"
 #include "mail/request_message.h"
+#include "support/scripted_relay.h"
 #include "support/smtp_server_process.h"
 #include "platform/desktop.h"
 #include "text/text_catalogue.h"
@@ -73,23 +78,7 @@ protected:
     }
     void TearDown() override { CloseAllFrames(); }
 
-    MyFrame* OpenFilledFrame()
-    {
-        MyFrame* frame = OpenFrame(GetParam());
-        TypeText(Field(frame, 7), "Example Co");
-        TypeText(Field(frame, 9), L"示例代理 Reseller");
-        TypeText(VersionField(frame), "V3.0.0");
-        TypeText(Field(frame, 1), "buyer@example.test");
-        return frame;
-    }
-    static wxTextCtrl* Field(MyFrame* frame, size_t item)
-    {
-        return dynamic_cast<wxTextCtrl*>(MainGridWindow(frame, item));
-    }
-    static wxTextCtrl* VersionField(MyFrame* frame)
-    {
-        return dynamic_cast<wxTextCtrl*>(MainGridItem(frame, 13)->GetSizer()->GetItem(size_t{0})->GetWindow());
-    }
+    MyFrame* OpenFilledFrame() { return ::OpenFilledFrame(GetParam()); }
 
     std::unique_ptr<TextCatalogue> m_texts;
 };
@@ -253,6 +242,72 @@ TEST_P(ActionsTest, EachNewWindowProbesTheRelayAgain)
     const std::vector<MyFrame*> frames = LiveFrames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FALSE(FindById<wxWindow>(frames[0], ID_SEND)->IsEnabled());
+}
+
+// A send holds the window's one thread in the dialogue with the relay, and the window answers no
+// event meanwhile. What the user does then (here while the relay holds its reply to the message,
+// as a slow relay does) must cost neither the outcome, which a key typed ahead would close before
+// it is seen, nor a close request, which the window would drop under the outcome's box.
+TEST(BusyWindow, KeysAndACloseRequestDuringASendLoseNeitherTheOutcomeNorTheClose)
+{
+    enum class Act { Escape, Return, Close };
+    const struct {
+        const char* what;
+        std::vector<Act> acts;
+    } cases[] = {
+        {"Escape", {Act::Escape}},
+        {"Return", {Act::Return}},
+        {"a close request", {Act::Close}},
+        {"Escape, then a close request", {Act::Escape, Act::Close}},
+    };
+    // Short holds, within the test settings' bounds (a send may take 10 s): a real relay can hold far longer.
+    constexpr std::chrono::milliseconds kHold{2000};
+    constexpr std::chrono::milliseconds kLook{1000};
+    wxSetEnv("MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword);
+    const TextCatalogue texts(1);
+    RelayScript script;
+    script.userName = kRelayUser;
+    script.password = kRelayPassword;
+    script.port = MCT_TEST_SMTP_PORT;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MyFrame* frame = nullptr;
+        {
+            ScriptedRelay probed(script);  // the window's probe, as it opens
+            frame = OpenFilledFrame(1);
+            probed.Finish();
+        }
+        wxWindow* send = FindById<wxWindow>(frame, ID_SEND);
+        ASSERT_TRUE(send->IsEnabled()) << "the probe should reach the relay";
+        const InputInjector input(frame);
+
+        RelayScript holding = script;
+        holding.reactions[RelayStep::EndOfData] = Hold(kHold, "250 2.0.0 Queued\r\n");
+        holding.onStep = [&](RelayStep step) {
+            if (step != RelayStep::EndOfData)
+                return;
+            for (Act act : c.acts) {
+                if (act == Act::Close)
+                    input.RequestClose();
+                else
+                    input.PressKey(act == Act::Escape ? InjectedKey::Escape : InjectedKey::Return);
+            }
+        };
+        ScriptedRelay relay(holding);
+        const bool closes = std::find(c.acts.begin(), c.acts.end(), Act::Close) != c.acts.end();
+        {
+            const RealMessageBoxes boxes(input, kLook);
+            Click(send);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, texts.RequestSent());
+            EXPECT_TRUE(boxes.Boxes()[0].seen) << "the outcome's box closed after " << boxes.Boxes()[0].shown.count()
+                                               << " ms, before it could be seen";
+        }
+        const RelayTranscript transcript = relay.Finish();
+        EXPECT_TRUE(transcript.ReceivedQuit()) << transcript.Dump();
+        EXPECT_EQ(LiveFrames().empty(), closes) << (closes ? "the close request was lost" : "the window closed");
+        CloseAllFrames();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ActionsTest, testing::Values(0, 1),

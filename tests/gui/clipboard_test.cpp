@@ -26,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+
 #include "gui/gui_support.h"
 #include "support/program_run.h"
+#include "text/text_catalogue.h"
 
 extern char** environ;
 
@@ -89,11 +92,14 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The stand-in clipboard manager, running once its selection is taken.
+// The stand-in clipboard manager, running once its selection is taken; with a hold, one that takes
+// up a hand-over only that long after it was asked.
 class ClipboardManager {
 public:
-    ClipboardManager()
-        : m_dir(MakeDir()), m_process({MCT_CLIPBOARD_MANAGER, (m_dir / "ready").string(), (m_dir / "log").string()})
+    explicit ClipboardManager(std::chrono::milliseconds hold = std::chrono::milliseconds(0))
+        : m_dir(MakeDir()),
+          m_process({MCT_CLIPBOARD_MANAGER, (m_dir / "ready").string(), (m_dir / "log").string(),
+                     std::to_string(hold.count())})
     {
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!fs::exists(m_dir / "ready")) {
@@ -106,8 +112,20 @@ public:
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
-    // One line per hand-over it was asked for ("save-targets <bytes>" or "save-targets refused").
+    // One line per hand-over it was asked for ("save-targets <bytes>" or "save-targets refused"),
+    // after "holding" with a hold.
     std::string Log() const { return ReadFile(m_dir / "log"); }
+    // Waits (bounded) until the log starts with `lines`.
+    bool WaitForLog(const std::string& lines, std::chrono::milliseconds bound) const
+    {
+        const auto deadline = Clock::now() + bound;
+        while (Log().rfind(lines, 0) != 0) {
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
 
 private:
     static fs::path MakeDir()
@@ -171,6 +189,51 @@ TEST(ClipboardAfterExit, WithoutAClipboardManagerTheCopyDiesWithTheProgram)
     // What the hand-over is for: an X11 clipboard is served by the program that set it.
     CopyWithAProgramThatExits(kRequest);
     EXPECT_EQ(ReadClipboardText(), "");
+}
+
+// "Copy to clipboard" in the window waits for the desktop's clipboard manager to take the text
+// (GTK gives it ten seconds), and the window answers nothing meanwhile. As for a send, what the user
+// does then must cost neither the "Copied" box nor a close request.
+TEST(BusyWindow, KeysAndACloseRequestWhileACopyWaitsLoseNeitherTheMessageNorTheClose)
+{
+    constexpr std::chrono::milliseconds kHold{2000};
+    constexpr std::chrono::milliseconds kLook{1000};
+    const TextCatalogue texts(1);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "Escape, then a close request" : "Escape");
+        ClipboardManager manager(kHold);
+        MyFrame* frame = OpenFilledFrame(1);
+        const InputInjector input(frame);
+        // The user, once the copy waits for the manager.
+        std::thread user([&] {
+            if (!manager.WaitForLog("holding\n", std::chrono::seconds(8)))
+                return;
+            input.PressKey(InjectedKey::Escape);
+            if (close)
+                input.RequestClose();
+        });
+        {
+            const RealMessageBoxes boxes(input, kLook);
+            Click(FindById<wxWindow>(frame, ID_COPY));
+            user.join();
+            EXPECT_EQ(manager.Log().rfind("holding\nsave-targets ", 0), 0u) << "the copy waited for the manager";
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, texts.Copied());
+            EXPECT_TRUE(boxes.Boxes()[0].seen)
+                << "the box closed after " << boxes.Boxes()[0].shown.count() << " ms, before it could be seen";
+        }
+        EXPECT_EQ(LiveFrames().empty(), close) << (close ? "the close request was lost" : "the window closed");
+        CloseAllFrames();
+        // The copy left this process owning the clipboard, handed over to a manager that is gone
+        // now. The tests after this one paste while this process handles no events, which wx's
+        // clipboard does not survive when another program takes the clipboard from it meanwhile:
+        // they start from a clipboard that no one holds.
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
+        ProcessPendingEvents();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (RealMessageBoxes::Active())
+            return wxID_NONE;
         ADD_FAILURE() << "unexpected modal dialog: " << DescribeDialog(dialog);
         return wxID_CANCEL;
     }

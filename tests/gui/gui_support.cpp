@@ -68,6 +68,26 @@ wxWindow* MainGridWindow(MyFrame* frame, size_t index)
     return item != nullptr ? item->GetWindow() : nullptr;
 }
 
+wxTextCtrl* Field(MyFrame* frame, size_t item)
+{
+    return dynamic_cast<wxTextCtrl*>(MainGridWindow(frame, item));
+}
+
+wxTextCtrl* VersionField(MyFrame* frame)
+{
+    return dynamic_cast<wxTextCtrl*>(MainGridItem(frame, 13)->GetSizer()->GetItem(size_t{0})->GetWindow());
+}
+
+MyFrame* OpenFilledFrame(int language)
+{
+    MyFrame* frame = OpenFrame(language);
+    TypeText(Field(frame, 7), "Example Co");
+    TypeText(Field(frame, 9), L"示例代理 Reseller");
+    TypeText(VersionField(frame), "V3.0.0");
+    TypeText(Field(frame, 1), "buyer@example.test");
+    return frame;
+}
+
 void TypeText(wxTextCtrl* field, const wxString& text)
 {
     for (wxUniChar c : text) {
@@ -163,4 +183,40 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const
     EXPECT_EQ(dialog->GetCaption(), "Message");
     EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxCENTRE), wxOK | wxCENTRE);
     return wxID_OK;
+}
+
+int RealMessageBoxes::s_active = 0;
+
+RealMessageBoxes::RealMessageBoxes(const InputInjector& input, std::chrono::milliseconds look)
+    : m_input(input), m_look(look)
+{
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        m_boxes.back().seen = true;
+        m_input.PressKey(InjectedKey::Escape);
+    });
+    ++s_active;
+    Register();
+}
+
+RealMessageBoxes::~RealMessageBoxes()
+{
+    Unregister();
+    --s_active;
+}
+
+int RealMessageBoxes::Enter(wxDialog* dialog)
+{
+    // Only message boxes are expected; another dialog is noted by its description.
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    m_boxes.push_back({box != nullptr ? box->GetMessage() : wxString(DescribeDialog(dialog))});
+    m_entered = std::chrono::steady_clock::now();
+    m_timer.StartOnce(static_cast<int>(m_look.count()));
+    return wxID_NONE;
+}
+
+void RealMessageBoxes::Exit(wxDialog*)
+{
+    m_timer.Stop();
+    m_boxes.back().shown =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_entered);
 }

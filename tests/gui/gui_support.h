@@ -1,17 +1,22 @@
 // Helpers for driving the window as a user would.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "app/my_app.h"
 #include "form/my_frame.h"
+#include "gui/input_injection.h"
 #include "platform/desktop.h"
 
 // The test application is the tool's own, with start-up left to the tests.
@@ -44,6 +49,13 @@ std::vector<MyFrame*> LiveFrames();
 
 // A new window, as the language switch builds it.
 MyFrame* OpenFrame(int language);
+
+// The text field at a position of the main grid, and the version field (in the grid at 13).
+wxTextCtrl* Field(MyFrame* frame, size_t item);
+wxTextCtrl* VersionField(MyFrame* frame);
+
+// A new window with every required value and a reply address.
+MyFrame* OpenFilledFrame(int language);
 
 // The window or sizer at a position of the main grid.
 wxSizerItem* MainGridItem(MyFrame* frame, size_t index);
@@ -85,4 +97,37 @@ protected:
 
 private:
     wxString m_text;
+};
+
+// While it lives, message boxes show for real, as the user gets them (wxTEST_DIALOG only pretends
+// to show one, so input queued for a box never meets it). Each box stays up for `look`, then a
+// real Escape from `input` closes it; a box that closes before that (input that was waiting for
+// it) counts as not seen.
+class RealMessageBoxes : public wxModalDialogHook {
+public:
+    struct Box {
+        wxString text;
+        bool seen = false;                   // still up after `look`
+        std::chrono::milliseconds shown{0};  // from the box's start to its end
+    };
+    RealMessageBoxes(const InputInjector& input, std::chrono::milliseconds look);
+    ~RealMessageBoxes() override;
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+
+    const std::vector<Box>& Boxes() const { return m_boxes; }
+    // Whether one lives: the hook for unexpected dialogs then lets them show.
+    static bool Active() { return s_active > 0; }
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    const InputInjector& m_input;
+    std::chrono::milliseconds m_look;
+    wxTimer m_timer;
+    std::chrono::steady_clock::time_point m_entered;
+    std::vector<Box> m_boxes;
+    static int s_active;
 };

@@ -21,6 +21,12 @@
 //   "..." once more and checks the expanded window again: a window that had a message box over
 //   it must redraw as cleanly as one that had none. The window is left expanded.
 // - close: closes the window as a user does (WM_CLOSE) and waits for it to go.
+// - busy: fills in the required values and the reply address and presses "Send" against a relay
+//   that holds its reply to the message, so that the window answers nothing for a while (the
+//   send holds its one thread). Meanwhile it presses Escape (SendInput, as the keyboard does) and
+//   asks for the window to be closed as the taskbar does (SC_CLOSE). Then the outcome's message
+//   box must show and stay up until the probe presses its button, and the window must close
+//   after it. It prints how long the window answered nothing and how long the box stayed up.
 //
 // The layout checks: every visible control lies inside the client area and inside the work area
 // of the window's monitor (the screen without the taskbar); no visible text is clipped (each line
@@ -55,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 // Control identifiers of the form that the probe presses.
 constexpr int kCopyButtonId = 6000;
 constexpr int kFeaturesButtonId = 6001;
+constexpr int kSendButtonId = 6033;
 // Client height, in pixels at 96 DPI, that the feature area adds.
 constexpr int kFeatureAreaHeight = 110;
 
@@ -923,6 +930,108 @@ int CheckExpanded(HWND frame, Probe& probe)
     return problems;
 }
 
+BOOL CALLBACK CollectStaticText(HWND window, LPARAM text)
+{
+    if (ClassOf(window) == L"static" && IsWindowVisible(window))
+        *reinterpret_cast<std::wstring*>(text) += TextOf(window) + L"\n";
+    return TRUE;
+}
+
+// Whether the window's thread answers a message within a quarter of a second.
+bool Answers(HWND frame)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 250, &result) != 0;
+}
+
+void PressEscape()
+{
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_ESCAPE;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+}
+
+// A send during which the user presses Escape and asks for the window to be closed.
+int CheckBusySend(HWND frame)
+{
+    // The text fields in the order the form creates them: the reply address, the machine code, the
+    // licensee, the reseller, the two panel counts, the version.
+    std::vector<HWND> fields;
+    for (const Control& control : ControlsOf(frame))
+        if (GetParent(control.window) == frame && control.className == L"edit")
+            fields.push_back(control.window);
+    if (fields.size() < 7) {
+        std::printf("problem: %zu text fields, the form has more\n", fields.size());
+        return 1;
+    }
+    SetWindowTextW(fields[0], L"buyer@example.test");
+    SetWindowTextW(fields[2], L"Example Co");
+    SetWindowTextW(fields[3], L"Reseller");
+    SetWindowTextW(fields[6], L"V3.0.0");
+    SetForegroundWindow(frame);
+    BoxSearch search = {0, nullptr};
+    GetWindowThreadProcessId(frame, &search.process);
+    if (!PressButton(frame, kSendButtonId)) {
+        std::printf("problem: no \"Send\" button (identifier %d)\n", kSendButtonId);
+        return 1;
+    }
+    if (!WaitFor([&] { return !Answers(frame); }, std::chrono::seconds(10))) {
+        std::printf("problem: the window never became busy with the send\n");
+        return 1;
+    }
+    const auto busy = Clock::now();
+    PressEscape();
+    PostMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::printf("while the window was busy: Escape pressed, SC_CLOSE posted\n");
+    // Looked for often: a box that a queued Escape closes is up for milliseconds.
+    const auto findBox = [&] {
+        search.found = nullptr;
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (!findBox() && Clock::now() < deadline && IsWindow(frame))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    std::printf("the window answered nothing for %.1f s after it was seen busy\n", seconds(Clock::now() - busy));
+    if (search.found == nullptr) {
+        std::printf("problem: no message box showed the outcome (or it closed before the probe saw it)\n");
+        return 1;
+    }
+    const HWND box = search.found;
+    const auto shown = Clock::now();
+    std::wstring text;
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&text));
+    int problems = 0;
+    if (text.find(L"Your request has been sent") == std::wstring::npos) {
+        std::printf("problem: the outcome's box says \"%s\"\n", Utf8(text).c_str());
+        ++problems;
+    }
+    // Long enough for any input that was waiting for the box to have reached it.
+    WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, std::chrono::milliseconds(1500));
+    if (!IsWindow(box) || !IsWindowVisible(box)) {
+        std::printf("problem: the outcome's box closed after %.3f s, before it could be seen\n",
+                    seconds(Clock::now() - shown));
+        ++problems;
+    } else {
+        std::printf("the outcome's box stayed up until the probe closed it\n");
+        HWND ok = nullptr;
+        EnumChildWindows(box, FindPushButton, reinterpret_cast<LPARAM>(&ok));
+        PostMessageW(ok != nullptr ? ok : box, ok != nullptr ? BM_CLICK : WM_CLOSE, 0, 0);
+    }
+    if (!WaitFor([&] { return !IsWindow(frame); }, std::chrono::seconds(10))) {
+        std::printf("problem: the close request made during the send was lost: the window stays open\n");
+        ++problems;
+    } else {
+        std::printf("the window closed after the outcome's box\n");
+    }
+    return problems;
+}
+
 int Close(HWND frame)
 {
     PostMessageW(frame, WM_CLOSE, 0, 0);
@@ -943,7 +1052,7 @@ int main()
     if (argv == nullptr || argc != 7) {
         std::fprintf(stderr,
                      "usage: window_probe <title> <send label> <enabled|disabled> <point size> "
-                     "<face=family|...> <opened|expanded|close>\n");
+                     "<face=family|...> <opened|expanded|close|busy>\n");
         return 2;
     }
     BecomeDpiAware();
@@ -967,7 +1076,7 @@ int main()
     const std::wstring& face = faces.front().first;
 
     int problems = 0;
-    if (step != L"close") {
+    if (step != L"close" && step != L"busy") {
         for (const auto& [asked, family] : faces)
             problems += CheckRealisedFace(asked, family, pointSize, L"Send 发送 English 简体中文");
     }
@@ -986,6 +1095,8 @@ int main()
 
     if (step == L"close") {
         problems += Close(frame);
+    } else if (step == L"busy") {
+        problems += CheckBusySend(frame);
     } else {
         Probe probe(frame, face, pointSize);
         problems +=
