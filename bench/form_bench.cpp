@@ -10,6 +10,8 @@
 #include <Poco/Net/MailMessage.h>
 
 #include "cli/read_request.h"
+#include "mail/mailbox.h"
+#include "support/arrival_shapes.h"
 #include "common/wx_utf16.h"
 #include "mail/request_message.h"
 #include "request/feature_table.h"
@@ -95,7 +97,8 @@ BENCHMARK(RequestComposition)->Unit(benchmark::kMicrosecond);
 
 // The vendor's side (read-request): the full form's request as the relay delivers it, a relay's
 // Received field in front, read into the form file that composes it again.
-void RequestMailReading(benchmark::State& state)
+// The full form's request mail as FillRequestMessage makes it.
+std::string FullFormMail()
 {
     const TextCatalogue chinese(0);
     const RequestForm form = FullForm();
@@ -103,10 +106,16 @@ void RequestMailReading(benchmark::State& state)
     FillRequestMessage(message, "licensing@example.invalid", "requests@example.invalid",
                        ToU16(ComposeRequestText(form, English(), chinese)), ToU16(form.reseller), "buyer@example.com");
     std::ostringstream out;
-    out << "Received: from client.example by relay.example with ESMTP id 42;\r\n"
-           "\tThu, 17 Dec 2026 12:00:00 +0800\r\n";
     message.write(out);
-    const std::string mail = out.str();
+    return out.str();
+}
+
+void RequestMailReading(benchmark::State& state)
+{
+    const std::string mail =
+        "Received: from client.example by relay.example with ESMTP id 42;\r\n"
+        "\tThu, 17 Dec 2026 12:00:00 +0800\r\n" +
+        FullFormMail();
     for (auto _ : state) {
         ReadRequestInput input;
         wxString error;
@@ -116,6 +125,36 @@ void RequestMailReading(benchmark::State& state)
     }
 }
 BENCHMARK(RequestMailReading)->Unit(benchmark::kMicrosecond);
+
+// The vendor's side with a folder of mails (read-request --json inbox.mbox): an mbox of 1,000
+// request mails of the full form, as they arrive (each shape that read-request reads, in turn:
+// as sent, quoted, forwarded inline and attached, HTML, damaged), taken apart and read into one
+// JSON line each.
+void MailboxReading(benchmark::State& state)
+{
+    std::vector<std::string> shapes;
+    for (const arrival_shapes::ArrivalShape& shape : arrival_shapes::ArrivalShapes(FullFormMail())) {
+        if (shape.m_refusal.empty())
+            shapes.push_back(arrival_shapes::ReplaceAll(shape.m_bytes, "\r\n", "\n"));
+    }
+    std::string mbox;
+    for (std::size_t i = 0; i < 1000; ++i)
+        mbox += "From licensing@example.invalid Thu Dec 17 12:00:00 2026\n" + shapes[i % shapes.size()] + "\n\n";
+    for (auto _ : state) {
+        std::string lines;
+        std::size_t position = 0;
+        for (const MailboxMail& mail : SplitMbox(mbox)) {
+            ReadRequestInput input;
+            wxString error;
+            if (!ReadRequestBytes(mail.m_bytes, input, error))
+                state.SkipWithError("a mail did not read");
+            lines += FormatRequestJson(input, {"inbox.mbox", ++position}, true);
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["mbox_bytes"] = static_cast<double>(mbox.size());
+}
+BENCHMARK(MailboxReading)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

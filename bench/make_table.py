@@ -182,6 +182,12 @@ def request_mail_reading(m):
             "(measured; no target)", None)
 
 
+def mailbox_reading(m):
+    ms = m.form["MailboxReading"] / 1000
+    return ("3  Reading a 1,000-mail mbox into JSON Lines (read-request --json, full form, every shape it reads)",
+            "%.0f ms" % ms, "", "%.0f µs a mail" % ms, "(measured; no target)", None)
+
+
 def startup_wine(m, label="wine", title="1g Start-up of the Windows executable under Wine, relay answering"):
     """The Windows executable under Wine (bench/measure-wine-startup); no row without the Windows build."""
     if (label, "answering", "tool") not in m.startup:
@@ -243,7 +249,7 @@ def startup_distant(m):
 
 ROWS = [startup_no_bridge, startup_bridge, startup_refusing, startup_silent, startup_cpu, startup_instructions,
         startup_distant, startup_wine, machine_code, features_summary, request_composition, request_mail_reading,
-        peak_memory, distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
+        mailbox_reading, peak_memory, distant_probe_plain, distant_probe_starttls, distant_send_plain, distant_send_starttls]
 # Next to 1a: the password from the Secret Service, and none to find there.
 ROWS[1:1] = [startup_store_keyring, startup_store_none, startup_store_bus]
 ROWS.insert(ROWS.index(startup_wine) + 1, startup_wine_store)

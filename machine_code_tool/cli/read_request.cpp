@@ -7,6 +7,9 @@
 #include "cli/exit_codes.h"
 #include "common/byte_text.h"
 #include "machine_id/machine_explanation.h"
+#include "mail/mail_date.h"
+#include "mail/mailbox.h"
+#include "request/count_field.h"
 #include "request/request_finding.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -26,45 +29,69 @@ std::string Quoted(const wxString& value)
     return "\"" + Utf8(value) + "\"";
 }
 
-// The form's values as (key, value) in the order of `request`'s options.
-std::vector<std::pair<std::string, wxString>> FormValues(const ReadRequestInput& input)
+// The catalogue of a language (0 Chinese, 1 English), built once: the names of the features.
+const TextCatalogue& Catalogue(int language)
+{
+    static const TextCatalogue chinese(0), english(1);
+    return language == 0 ? chinese : english;
+}
+
+// What a form value is, for the JSON and the CSV: text as it stands, a count (a number, or
+// absent), the features (a list), or a choice among keys.
+enum class ValueKind { Text, Count, Features, Choice };
+
+struct FormValue {
+    std::string m_key;  // the option of `request`, and the key of the form file, the JSON and the CSV
+    wxString m_value;   // as the form file holds it
+    ValueKind m_kind;
+};
+
+// The form's values in the order of `request`'s options.
+std::vector<FormValue> FormValues(const ReadRequestInput& input)
 {
     const ReadRequestValues& v = input.m_values;
     const RequestForm& f = v.m_form;
-    const TextCatalogue chinese(0);
+    const TextCatalogue& chinese = Catalogue(0);
     wxString features;
     const auto& table = FeatureTable();
     for (size_t i = 0; i < table.size(); ++i) {
         if (v.m_features[i])
             features << (features.empty() ? "" : ";") << (chinese.*table[i].label)();
     }
-    std::vector<std::pair<std::string, wxString>> values = {
-        {"product", f.product == 0 ? "tolvarin" : "meskaron"},
-        {"licensee", f.userName},
-        {"reseller", f.reseller},
-        {"product-version", f.version},
-        {"panels", f.panels},
-        {"offline-panels", f.offlinePanels},
-        {"pure-printers", f.purePrinter},
-        {"live-hp", f.liveHp},
-        {"sharp", f.sharp},
-        {"kyocera", f.kyocera},
-        {"toshiba", f.toshiba},
-        {"km", f.km},
-        {"lexmark", f.lexmark},
-        {"complex-hp", f.complexHp},
-        {"xerox", f.xerox},
-        {"riso", f.riso},
-        {"aurora", f.aurora},
-        {"card-readers", f.cardReaders},
-        {"node-servers", f.nodeServers},
-        {"remote-nodes", f.remoteNodes},
-        {"features", features},
-        {"safe-copy", v.m_safeCopy},
-        {"copy-snapshot", v.m_copySnapshot},
-        {"licence-type", f.licenceType == 0 ? "trial" : "standard"},
+    const ValueKind text = ValueKind::Text, count = ValueKind::Count;
+    return {
+        {"product", f.product == 0 ? "tolvarin" : "meskaron", ValueKind::Choice},
+        {"licensee", f.userName, text},
+        {"reseller", f.reseller, text},
+        {"product-version", f.version, text},
+        {"panels", f.panels, count},
+        {"offline-panels", f.offlinePanels, count},
+        {"pure-printers", f.purePrinter, count},
+        {"live-hp", f.liveHp, count},
+        {"sharp", f.sharp, count},
+        {"kyocera", f.kyocera, count},
+        {"toshiba", f.toshiba, count},
+        {"km", f.km, count},
+        {"lexmark", f.lexmark, count},
+        {"complex-hp", f.complexHp, count},
+        {"xerox", f.xerox, count},
+        {"riso", f.riso, count},
+        {"aurora", f.aurora, count},
+        {"card-readers", f.cardReaders, count},
+        {"node-servers", f.nodeServers, count},
+        {"remote-nodes", f.remoteNodes, count},
+        {"features", features, ValueKind::Features},
+        {"safe-copy", v.m_safeCopy, count},
+        {"copy-snapshot", v.m_copySnapshot, count},
+        {"licence-type", f.licenceType == 0 ? "trial" : "standard", ValueKind::Choice},
     };
-    return values;
+}
+
+// A count as a number (digits only, as the reader took it, without its leading zeros); empty when
+// the request has none.
+std::string CountNumber(const wxString& count)
+{
+    return count.empty() ? std::string() : std::to_string(CountOf(count));
 }
 
 // The reply address a form file and --send can use: what the header gave, unless it holds a
@@ -256,6 +283,110 @@ bool SearchRequest(const std::vector<Source>& sources, Hit& best, wxString& erro
     return true;
 }
 
+// A CSV field (RFC 4180): in double quotes, doubled inside, when it holds one, a comma or a line
+// break. A field that a spreadsheet would take as a formula (it begins with "=", "+", "-", "@",
+// a tab or a carriage return) gets a "'" before it, as spreadsheets themselves write such text:
+// a value from a customer's mail must not run as a formula where the clerk opens the file.
+std::string CsvCell(const std::string& value)
+{
+    std::string text = value;
+    if (!text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos)
+        text.insert(0, 1, '\'');
+    if (text.find_first_of("\",\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// One mail (or text) of the input: where it came from, how messages name it, and its bytes, or
+// why they could not be read.
+struct InputMail {
+    RequestOrigin m_origin;
+    wxString m_name;
+    std::string m_bytes;
+    std::string m_problem;
+};
+
+// Member by member: GCC 12 takes the members of a nested aggregate's initializer for ones that
+// may be used uninitialized.
+InputMail MakeInputMail(std::string file, std::size_t position, const wxString& name, std::string bytes)
+{
+    InputMail mail;
+    mail.m_origin.m_file = std::move(file);
+    mail.m_origin.m_position = position;
+    mail.m_name = name;
+    mail.m_bytes = std::move(bytes);
+    return mail;
+}
+
+// The mails that `file` holds: a mail or a text, an mbox ("From " first), a Maildir (its cur and
+// new folders, in the order of their names), or standard input ("-"). Sets `many` for an mbox
+// or a Maildir. False, with `problem` naming the file, when it cannot be read at all.
+bool CollectMails(const wxString& file, std::vector<InputMail>& mails, bool& many, wxString& problem)
+{
+    const bool standardInput = file == "-";
+    const wxString name = standardInput ? wxString("standard input") : file;
+    const std::string origin = standardInput ? std::string() : Utf8(file);
+    if (!standardInput && NamesDirectory(file)) {
+        std::vector<wxString> found;
+        for (const char* folder : {"cur", "new"}) {
+            std::vector<wxString> names;
+            std::string reason;
+            const wxString directory = file + "/" + folder;
+            if (!NamesDirectory(directory))
+                continue;
+            if (!ListDirectory(directory, names, reason)) {
+                problem = directory + ": " + wxString::FromUTF8(reason);
+                return false;
+            }
+            std::sort(names.begin(), names.end());
+            for (const wxString& entry : names) {
+                if (!entry.StartsWith("."))
+                    found.push_back(directory + "/" + entry);
+            }
+        }
+        if (!NamesDirectory(file + "/cur") && !NamesDirectory(file + "/new")) {
+            problem = file + ": a folder that is no Maildir (it holds neither cur nor new)";
+            return false;
+        }
+        many = true;
+        for (const wxString& path : found) {
+            InputMail mail = MakeInputMail(Utf8(path), 0, path, std::string());
+            if (!ReadBoundedFile(path, kMaxReadRequestBytes, mail.m_bytes, mail.m_problem) &&
+                mail.m_bytes.size() > kMaxReadRequestBytes)
+                mail.m_problem.clear();  // too large: ReadRequestBytes says so, as for a file
+            mails.push_back(std::move(mail));
+        }
+        return true;
+    }
+    std::string bytes, reason;
+    if (standardInput ? !ReadStandardInput(bytes, kMaxMailboxBytes + 1)
+                      : !ReadBoundedFile(file, kMaxMailboxBytes, bytes, reason)) {
+        problem = name + (reason.empty() ? wxString() : ": " + wxString::FromUTF8(reason));
+        return false;
+    }
+    if (bytes.size() > kMaxMailboxBytes) {
+        problem = name + ": larger than " + std::to_string(kMaxMailboxBytes / 1024 / 1024) + " MiB";
+        return false;
+    }
+    if (!LooksLikeMbox(bytes)) {
+        mails.push_back(MakeInputMail(origin, 0, name, std::move(bytes)));
+        return true;
+    }
+    many = true;
+    std::size_t position = 0;
+    for (MailboxMail& mail : SplitMbox(bytes)) {
+        ++position;
+        mails.push_back(
+            MakeInputMail(origin, position,
+                          name + ", mail " + std::to_string(position) + " (line " + std::to_string(mail.m_line) + ")",
+                          std::move(mail.m_bytes)));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxString& error)
@@ -310,68 +441,168 @@ std::string FormatRequestForm(const ReadRequestInput& input)
     std::string out =
         "# A licence request read by machine-code read-request; machine-code request --form FILE\n"
         "# composes its text again.\n";
-    for (const auto& [key, value] : FormValues(input))
-        out += key + " = " + Quoted(value) + "\n";
+    for (const FormValue& value : FormValues(input))
+        out += value.m_key + " = " + Quoted(value.m_value) + "\n";
     if (const std::optional<std::string> address = UsableReplyAddress(input))
         out += "reply-to = \"" + *address + "\"\n";
     out += "machine-code = " + Quoted(input.m_values.m_form.machineCode) + "\n";
     return out;
 }
 
-std::string FormatRequestJson(const ReadRequestInput& input)
+std::string FormatRequestJson(const ReadRequestInput& input, const RequestOrigin& origin, bool oneLine)
 {
-    std::string out = "{\n";
-    for (const auto& [key, value] : FormValues(input))
-        out += "  " + JsonString(key) + ": " + JsonString(Utf8(value)) + ",\n";
-    out += "  \"machine-code\": " + MachineCodeJson(input.m_values.m_form.machineCode);
-    if (input.m_mail) {
-        const MailHeader& mail = *input.m_mail;
-        out += ",\n  \"reply-to\": " + JsonString(mail.m_replyTo) + ",\n  \"date\": " + JsonString(mail.m_date) +
-               ",\n  \"message-id\": " + JsonString(mail.m_messageId) +
-               ",\n  \"subject\": " + JsonString(mail.m_subject);
+    std::vector<std::pair<std::string, std::string>> members;
+    const auto add = [&members](const std::string& key, const std::string& json) { members.emplace_back(key, json); };
+    const auto stringOrNull = [](const std::string& utf8) { return utf8.empty() ? "null" : JsonString(utf8); };
+    add("format", "1");
+    add("file", stringOrNull(origin.m_file));
+    add("position", origin.m_position > 0 ? std::to_string(origin.m_position) : "null");
+    const TextCatalogue &chinese = Catalogue(0), &english = Catalogue(1);
+    for (const FormValue& value : FormValues(input)) {
+        if (value.m_kind == ValueKind::Count) {
+            const std::string number = CountNumber(value.m_value);
+            add(value.m_key, number.empty() ? "null" : number);
+        } else if (value.m_kind == ValueKind::Features) {
+            std::string list;
+            const auto& table = FeatureTable();
+            for (size_t i = 0; i < table.size(); ++i) {
+                if (input.m_values.m_features[i])
+                    list += std::string(list.empty() ? "" : ", ") +
+                            "{\"zh\": " + JsonString(Utf8((chinese.*table[i].label)())) +
+                            ", \"en\": " + JsonString(Utf8((english.*table[i].label)())) + "}";
+            }
+            add(value.m_key, "[" + list + "]");
+        } else {
+            add(value.m_key, JsonString(Utf8(value.m_value)));
+        }
     }
-    return out + "\n}\n";
+    add("machine-code", MachineCodeJson(input.m_values.m_form.machineCode));
+    const MailHeader mail = input.m_mail ? *input.m_mail : MailHeader();
+    std::string utc;
+    add("reply-to", stringOrNull(mail.m_replyTo));
+    add("date", MailDateToUtc(mail.m_date, utc) ? JsonString(utc) : "null");
+    add("date-header", stringOrNull(mail.m_date));
+    add("message-id", stringOrNull(mail.m_messageId));
+    add("subject", stringOrNull(mail.m_subject));
+    const RequestPlace& place = input.m_place;
+    add("found", "{\"part\": " + stringOrNull(place.m_part) + ", \"content-type\": " + stringOrNull(place.m_type) +
+                     ", \"attached\": " + (place.m_attached ? "true" : "false") + ", \"first-line\": " +
+                     std::to_string(place.m_firstLine) + ", \"last-line\": " + std::to_string(place.m_lastLine) + "}");
+    std::string repairs;
+    for (const std::string& name : RepairNames(place.m_repairs))
+        repairs += (repairs.empty() ? "" : ", ") + JsonString(name);
+    add("repairs", "[" + repairs + "]");
+
+    std::string out = "{";
+    for (size_t i = 0; i < members.size(); ++i)
+        out += (i == 0 ? "" : ",") + std::string(oneLine ? i == 0 ? "" : " " : "\n  ") + JsonString(members[i].first) +
+               ": " + members[i].second;
+    return out + (oneLine ? "}\n" : "\n}\n");
+}
+
+std::string FormatCsvHeader()
+{
+    std::string out =
+        "\xEF\xBB\xBF"
+        "file,position";
+    for (const FormValue& value : FormValues(ReadRequestInput()))
+        out += "," + value.m_key;
+    return out + ",machine-code,reply-to,date,date-header,message-id,subject,part,first-line,last-line,repairs\r\n";
+}
+
+std::string FormatRequestCsv(const ReadRequestInput& input, const RequestOrigin& origin)
+{
+    std::vector<std::string> cells = {origin.m_file,
+                                      origin.m_position > 0 ? std::to_string(origin.m_position) : std::string()};
+    for (const FormValue& value : FormValues(input))
+        cells.push_back(value.m_kind == ValueKind::Count ? CountNumber(value.m_value) : Utf8(value.m_value));
+    const MailHeader mail = input.m_mail ? *input.m_mail : MailHeader();
+    std::string utc;
+    std::string repairs;
+    for (const std::string& name : RepairNames(input.m_place.m_repairs))
+        repairs += (repairs.empty() ? "" : ";") + name;
+    const RequestPlace& place = input.m_place;
+    cells.insert(cells.end(),
+                 {Utf8(input.m_values.m_form.machineCode), mail.m_replyTo,
+                  MailDateToUtc(mail.m_date, utc) ? utc : std::string(), mail.m_date, mail.m_messageId, mail.m_subject,
+                  place.m_part, std::to_string(place.m_firstLine), std::to_string(place.m_lastLine), repairs});
+    std::string out;
+    for (size_t i = 0; i < cells.size(); ++i)
+        out += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+    return out + "\r\n";
 }
 
 int RunReadRequest(const std::vector<wxString>& arguments)
 {
-    bool json = false;
-    std::optional<wxString> file;
+    bool json = false, csv = false;
+    std::vector<wxString> files;
     for (const wxString& argument : arguments) {
         if (argument == "--json") {
             json = true;
+        } else if (argument == "--csv") {
+            csv = true;
         } else if (argument.StartsWith("--")) {
             Tell("machine-code: unknown option \"" + argument + "\" of read-request (see machine-code --help)");
             return kExitUsage;
-        } else if (file) {
-            Tell("machine-code: read-request takes one file");
-            return kExitUsage;
         } else {
-            file = argument;
+            files.push_back(argument);
         }
     }
-    std::string bytes;
-    const bool fromInput = !file || *file == "-";
-    const wxString source = fromInput ? wxString("standard input") : *file;
-    std::string reason;
-    if (fromInput
-            ? !ReadStandardInput(bytes, kMaxReadRequestBytes + 1)
-            : !ReadBoundedFile(*file, kMaxReadRequestBytes, bytes, reason) && bytes.size() <= kMaxReadRequestBytes) {
-        Tell("machine-code: cannot read " + source + (reason.empty() ? std::string() : ": " + reason));
+    if (json && csv) {
+        Tell("machine-code: read-request takes --json or --csv, not both");
         return kExitUsage;
     }
-    ReadRequestInput input;
-    wxString error;
-    if (!ReadRequestBytes(bytes, input, error)) {
-        Tell("machine-code: " + source + " is not a request that the composition writes: " + error);
-        return kExitNotARequest;
+    if (files.empty())
+        files.emplace_back("-");
+    if (std::count(files.begin(), files.end(), wxString("-")) > 1) {
+        Tell("machine-code: read-request reads standard input (\"-\") once");
+        return kExitUsage;
     }
-    for (const std::string& skipped : input.m_skipped)
-        Tell("machine-code: warning: " + source + ": not read: " + wxString::FromUTF8(skipped));
-    if (!json && !DecodeMachineCode(Utf8(input.m_values.m_form.machineCode)).m_valid)
-        Tell(
-            "machine-code: warning: the request's machine code is not well formed (standard Base64 of three "
-            "fields separated by \"|\"); the form keeps it as it stands");
-    return WriteStandardOutput(json ? FormatRequestJson(input) : FormatRequestForm(input)) ? kExitSuccess
-                                                                                           : kExitOutputFailed;
+
+    std::string out = csv ? FormatCsvHeader() : std::string();
+    bool many = files.size() > 1;
+    bool unreadable = false, notRequests = false;
+    for (const wxString& file : files) {
+        std::vector<InputMail> mails;
+        wxString problem;
+        if (!CollectMails(file, mails, many, problem)) {
+            Tell("machine-code: cannot read " + problem);
+            unreadable = true;
+            continue;
+        }
+        for (const InputMail& mail : mails) {
+            if (!mail.m_problem.empty()) {
+                Tell("machine-code: cannot read " + mail.m_name + ": " + mail.m_problem);
+                unreadable = true;
+                continue;
+            }
+            ReadRequestInput input;
+            wxString error;
+            if (!ReadRequestBytes(mail.m_bytes, input, error)) {
+                Tell("machine-code: " + mail.m_name + " is not a request that the composition writes: " + error);
+                notRequests = true;
+                continue;
+            }
+            for (const std::string& skipped : input.m_skipped)
+                Tell("machine-code: warning: " + mail.m_name + ": not read: " + wxString::FromUTF8(skipped));
+            if (json) {
+                out += FormatRequestJson(input, mail.m_origin, many);
+            } else if (csv) {
+                out += FormatRequestCsv(input, mail.m_origin);
+            } else {
+                if (!DecodeMachineCode(Utf8(input.m_values.m_form.machineCode)).m_valid)
+                    Tell("machine-code: warning: " + (many ? mail.m_name + ": " : wxString()) +
+                         "the request's machine code is not well formed (standard Base64 of three fields separated "
+                         "by \"|\"); the form keeps it as it stands");
+                out +=
+                    many ? "# " + Utf8(mail.m_name) + "\n" + FormatRequestForm(input) + "\n" : FormatRequestForm(input);
+            }
+        }
+    }
+    const bool written = (out.empty() && !csv) || WriteStandardOutput(out);
+    if (unreadable)
+        return kExitUsage;
+    if (notRequests)
+        return kExitNotARequest;
+    return written ? kExitSuccess : kExitOutputFailed;
 }

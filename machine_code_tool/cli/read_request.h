@@ -50,10 +50,20 @@ bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxStrin
 // mail's Reply-To field, when it has one that a header can carry.
 std::string FormatRequestForm(const ReadRequestInput& input);
 
-// The same keys and values as one JSON object, but "machine-code", which is an object: the code,
-// whether it is well formed, and its fields as `explain CODE` shows them; from a mail also
-// "reply-to", "date", "message-id" and "subject".
-std::string FormatRequestJson(const ReadRequestInput& input);
+// Where an input came from, for a record among many.
+struct RequestOrigin {
+    std::string m_file;          // the file as named (UTF-8); empty for standard input
+    std::size_t m_position = 0;  // the mail's number in an mbox, from 1; 0 for a file of one mail
+};
+
+// The request as one JSON object ("format": 1; docs/command-line.md describes every member): the
+// form's keys, counts as numbers (null when the request has none), the features as a list of
+// their Chinese and English names, "machine-code" as an object (the code, whether it is well
+// formed, its fields as `explain CODE` shows them); the mail's "reply-to", "date" (ISO 8601,
+// UTC) beside "date-header" (its text), "message-id" and "subject" (null for a bare text, or
+// when the mail has none); "found" (the part, its type, whether in an attached mail, the lines)
+// and "repairs". On one line with `oneLine` (JSON Lines), else a member a line.
+std::string FormatRequestJson(const ReadRequestInput& input, const RequestOrigin& origin = {}, bool oneLine = false);
 
 // The command: its arguments after "read-request". Returns the exit status.
 int RunReadRequest(const std::vector<wxString>& arguments);

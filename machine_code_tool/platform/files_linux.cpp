@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +109,38 @@ bool ReadBoundedFile(const wxString& path, std::size_t limit, std::string& bytes
             return false;
         }
     }
+}
+
+bool NamesDirectory(const wxString& path)
+{
+    struct stat status {};
+    return stat(path.fn_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ListDirectory(const wxString& path, std::vector<wxString>& names, std::string& reason)
+{
+    names.clear();
+    DIR* directory = opendir(path.fn_str());
+    if (directory == nullptr) {
+        reason = ErrorText(errno);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr)
+            break;
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(wxString(name.c_str(), wxConvFile));
+    }
+    const int error = errno;
+    closedir(directory);
+    if (error != 0) {
+        reason = ErrorText(error);
+        return false;
+    }
+    return true;
 }
 
 bool ReplaceFileContents(const wxString& path, const std::string& bytes, std::string& reason)

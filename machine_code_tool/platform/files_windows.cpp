@@ -97,6 +97,39 @@ bool ReadBoundedFile(const wxString& path, std::size_t limit, std::string& bytes
     }
 }
 
+bool NamesDirectory(const wxString& path)
+{
+    return IsDirectory(path.ToStdWstring());
+}
+
+bool ListDirectory(const wxString& path, std::vector<wxString>& names, std::string& reason)
+{
+    names.clear();
+    WIN32_FIND_DATAW entry{};
+    const std::wstring pattern = path.ToStdWstring() + L"\\*";
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        reason = ErrorText(GetLastError());
+        return false;
+    }
+    DWORD error = ERROR_SUCCESS;
+    for (;;) {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            names.emplace_back(name);
+        if (!FindNextFileW(find, &entry)) {
+            error = GetLastError();
+            break;
+        }
+    }
+    FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) {
+        reason = ErrorText(error);
+        return false;
+    }
+    return true;
+}
+
 bool ReplaceFileContents(const wxString& path, const std::string& bytes, std::string& reason)
 {
     const std::wstring& target = path.ToStdWstring();

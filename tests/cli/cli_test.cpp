@@ -1,5 +1,6 @@
 // `machine-code` as users run it: what it prints, writes, draws and mails, what it says on
 // standard error, and its exit status.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "common/base64.h"
+#include "support/arrival_shapes.h"
 #include "support/program_run.h"
 #include "support/request_mail_fixtures.h"
 #include "support/smtp_server_process.h"
@@ -220,7 +222,14 @@ TEST(ExitStatus, RefusalsSayWhyOnStandardError)
          2,
          "machine-code: cannot read"},
         {"read-request: an unknown option", {"read-request", "--yaml"}, 2, "machine-code: unknown option \"--yaml\""},
-        {"read-request: two files", {"read-request", "a", "b"}, 2, "machine-code: read-request takes one file"},
+        {"read-request: JSON and CSV at once",
+         {"read-request", "--json", "--csv"},
+         2,
+         "machine-code: read-request takes --json or --csv, not both"},
+        {"read-request: standard input twice",
+         {"read-request", "-", "-"},
+         2,
+         "machine-code: read-request reads standard input (\"-\") once"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunMachineCode(c.arguments);
@@ -381,9 +390,9 @@ TEST(Help, ListsCommandsOptionsFeaturesAndExitStatuses)
 {
     const ProgramRun help = RunMachineCode({"--help"});
     ASSERT_EQ(help.m_status, 0) << help.m_err;
-    for (const char* part : {"explain CODE [CODE2]", "read-request [FILE]", "--machine-code CODE", "--product-version",
-                             "--reply-to", "--output FILE", "--qr", "--send", "--copy", "check-relay", "* Swipe print",
-                             "domestic OS client", "Exit status:"})
+    for (const char* part : {"explain CODE [CODE2]", "read-request [--json | --csv] [FILE...]", "--machine-code CODE",
+                             "--product-version", "--reply-to", "--output FILE", "--qr", "--send", "--copy",
+                             "check-relay", "* Swipe print", "domestic OS client", "Exit status:"})
         EXPECT_NE(help.m_out.find(part), std::string::npos) << part;
     const ProgramRun version = RunMachineCode({"--version"});
     EXPECT_EQ(version.m_status, 0);
@@ -1072,8 +1081,8 @@ TEST(ReadRequest, TheMailAsReceivedComposesTheSentRequestAgain)
     for (const char* part :
          {"\"reseller\": \"\xe7\xa4\xba\xe4\xbe\x8b A\xe3\x80\x91"
           "B\"",
-          "\"licence-type\": \"standard\"", "\"copy-snapshot\": \"007\"", "\"remote-nodes\": \"0012\"",
-          "\"well-formed\": true", "\"reply-to\": \"buyer@example.test\"", "\"date\": \"", "\"message-id\": \"<",
+          "\"licence-type\": \"standard\"", "\"copy-snapshot\": 7,", "\"remote-nodes\": 12,", "\"well-formed\": true",
+          "\"reply-to\": \"buyer@example.test\"", "\"date\": \"", "\"message-id\": \"<",
           "\"subject\": \"\xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xb3\xe8\xaf\xb7-\xe7\xa4\xba\xe4\xbe\x8b A"})
         EXPECT_NE(json.m_out.find(part), std::string::npos) << part << "\nin\n" << json.m_out;
 }
@@ -1181,4 +1190,241 @@ TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
     EXPECT_NE(warned.m_out.find("\nmachine-code = \"not-a-code\"\n"), std::string::npos) << warned.m_out;
     EXPECT_NE(warned.m_err.find("warning: the request's machine code is not well formed"), std::string::npos)
         << warned.m_err;
+}
+
+namespace {
+
+// The request mail that the test relay received for the arrival shapes' form, and the text that
+// `request` prints for that form.
+struct RelayedRequest {
+    std::string m_mail;
+    std::string m_text;
+};
+
+RelayedRequest RelayArrivalForm()
+{
+    const std::map<std::string, std::string> password = {{"MACHINE_CODE_TOOL_SMTP_PASSWORD", kRelayPassword}};
+    std::vector<std::string> form = {"request", "--lang=en"};
+    for (const std::string& option : arrival_shapes::ArrivalForm())
+        form.push_back(option);
+    RelayedRequest relayed;
+    const ProgramRun printed = RunMachineCode(form);
+    EXPECT_EQ(printed.m_status, 0) << printed.m_err;
+    relayed.m_text = printed.m_out;
+    SmtpServerProcess relay(kRelayUser, kRelayPassword, RelayPort());
+    form.insert(form.end(), {"--send", "--reply-to", "buyer@example.test"});
+    const ProgramRun sent = RunMachineCode(form, password);
+    EXPECT_EQ(sent.m_status, 0) << sent.m_err;
+    const std::vector<ReceivedMail> mails = relay.Mails();
+    EXPECT_EQ(mails.size(), 1u);
+    if (!mails.empty())
+        relayed.m_mail = mails[0].raw;
+    return relayed;
+}
+
+// The form files that read-request prints for many mails, by the name in the comment before each.
+std::map<std::string, std::string> SplitForms(const std::string& output)
+{
+    std::map<std::string, std::string> forms;
+    std::string name;
+    for (const std::string& line : arrival_shapes::SplitLines(output)) {
+        if (line.rfind("# ", 0) == 0 && line.rfind("# A licence request", 0) != 0 && line.rfind("# composes", 0) != 0)
+            name = line.substr(2);
+        else if (!name.empty() && !line.empty() && line[0] != '#')
+            forms[name] += line + "\n";
+    }
+    return forms;
+}
+
+std::string WithoutReplyTo(const std::string& form)
+{
+    const std::size_t at = form.find("\nreply-to = ");
+    return at == std::string::npos ? form : form.substr(0, at + 1) + form.substr(form.find('\n', at + 1) + 1);
+}
+
+}  // namespace
+
+// Every shape in which the relay's mail can reach the vendor, read by the program as it stands,
+// all at once (read-request FILE...): the form of the mail as sent, from which request --form
+// composes the request as sent, byte for byte, with where it was found and what was mended in
+// --json; or a refusal on standard error that names the lines.
+TEST(ReadRequest, EveryArrivalShapeOfTheRelaysMail)
+{
+    const RelayedRequest relayed = RelayArrivalForm();
+    ASSERT_FALSE(relayed.m_mail.empty());
+    ScratchDirectory scratch;
+    std::ofstream(scratch.Path() / "sent.eml", std::ios::binary) << relayed.m_mail;
+    const ProgramRun original = RunMachineCode({"read-request", ProgramPath(scratch.Path() / "sent.eml")});
+    ASSERT_EQ(original.m_status, 0) << original.m_err;
+    ASSERT_NE(original.m_out.find("\nreply-to = \"buyer@example.test\"\n"), std::string::npos) << original.m_out;
+    // The form file as many mails print it: without the comment lines.
+    std::string originalForm;
+    for (const std::string& line : arrival_shapes::SplitLines(original.m_out))
+        if (line.rfind("# ", 0) != 0 && !line.empty())
+            originalForm += line + "\n";
+
+    const std::vector<arrival_shapes::ArrivalShape> shapes = arrival_shapes::ArrivalShapes(relayed.m_mail);
+    std::vector<std::string> arguments = {"read-request"};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const fs::path path = scratch.Path() / ("shape" + std::to_string(i) + ".eml");
+        std::ofstream(path, std::ios::binary) << shapes[i].m_bytes;
+        names.push_back(ProgramPath(path));
+        arguments.push_back(names.back());
+    }
+    const ProgramRun forms = RunMachineCode(arguments);
+    EXPECT_EQ(forms.m_status, 7) << "some shapes are refused";
+    arguments.insert(arguments.begin() + 1, "--json");
+    const ProgramRun json = RunMachineCode(arguments);
+    EXPECT_EQ(json.m_status, 7);
+    const std::map<std::string, std::string> read = SplitForms(forms.m_out);
+    const std::vector<std::string> records = arrival_shapes::SplitLines(json.m_out);
+
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const arrival_shapes::ArrivalShape& shape = shapes[i];
+        const std::string refusal = "machine-code: " + names[i] + " is not a request that the composition writes: ";
+        const std::size_t refused = forms.m_err.find(refusal);
+        if (!shape.m_refusal.empty()) {
+            EXPECT_EQ(read.count(names[i]), 0u) << shape.m_what;
+            ASSERT_NE(refused, std::string::npos) << shape.m_what << "\n" << forms.m_err;
+            const std::string message = forms.m_err.substr(refused, forms.m_err.find('\n', refused) - refused);
+            EXPECT_NE(message.find(shape.m_refusal), std::string::npos)
+                << shape.m_what << "\nexpected: " << shape.m_refusal << "\nactual:   " << message;
+            continue;
+        }
+        EXPECT_EQ(refused, std::string::npos) << shape.m_what << "\n" << forms.m_err;
+        const auto form = read.find(names[i]);
+        ASSERT_NE(form, read.end()) << shape.m_what << "\n" << forms.m_out;
+        if (shape.m_originalHeader)
+            EXPECT_EQ(form->second, originalForm) << shape.m_what;
+        else
+            EXPECT_EQ(WithoutReplyTo(form->second), WithoutReplyTo(originalForm)) << shape.m_what;
+        std::ofstream(scratch.Path() / "form.txt", std::ios::binary | std::ios::trunc) << form->second;
+        const ProgramRun composed = RunMachineCode({"request", "--form", ProgramPath(scratch.Path() / "form.txt")});
+        EXPECT_EQ(composed.m_out, relayed.m_text) << shape.m_what << "\n" << composed.m_err;
+
+        std::string repairs;
+        for (const std::string& name : shape.m_repairs)
+            repairs += (repairs.empty() ? "\"" : ", \"") + name + "\"";
+        const std::string file = "{\"format\": 1, \"file\": \"" + names[i] + "\", ";
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&file](const std::string& line) { return line.rfind(file, 0) == 0; });
+        ASSERT_NE(record, records.end()) << shape.m_what << "\n" << json.m_out;
+        for (const std::string& part :
+             {"\"repairs\": [" + repairs + "]}",
+              "\"found\": {\"part\": " + (shape.m_part.empty() ? "null" : "\"" + shape.m_part + "\"") +
+                  ", \"content-type\": ",
+              "\"first-line\": " + std::to_string(shape.m_firstLine) + ", "})
+            EXPECT_NE(record->find(part), std::string::npos) << shape.m_what << ": " << part << "\nin " << *record;
+    }
+}
+
+namespace {
+
+// Runs a Python script of Debian's interpreter on `arguments`; its standard output.
+ProgramRun RunPython(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/usr/bin/python3", "-c", script};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgramToEnd(command);
+}
+
+}  // namespace
+
+// Many mails at once: an mbox (its From_ lines, a body line quoted as ">From ") and a Maildir,
+// each with a mail that holds no request among others. That one is named on standard error
+// with its place, the others are read, and the status says that not all were. The JSON Lines
+// read back with Python's json module, the CSV with its csv module, as a script and a
+// spreadsheet read them.
+TEST(ReadRequest, ManyMailsAtOnceAsJsonLinesAndCsv)
+{
+    const RelayedRequest relayed = RelayArrivalForm();
+    ASSERT_FALSE(relayed.m_mail.empty());
+    const std::string text = arrival_shapes::RequestTextOf(relayed.m_mail);
+    auto lf = [](const std::string& mail) { return arrival_shapes::ReplaceAll(mail, "\r\n", "\n"); };
+    const std::string formula = arrival_shapes::ReplaceAll(text, "Example Co", "=HYPERLINK(\"x\",\"y\")");
+    const std::string noRequest = arrival_shapes::PlainMail("Hello,\n\n>From the desk of the reseller: a question.");
+    ScratchDirectory scratch;
+    std::ofstream(scratch.Path() / "inbox.mbox", std::ios::binary)
+        << "From licensing@test.invalid Thu Dec 17 12:00:00 2026\n"
+        << lf(relayed.m_mail) << "\n\nFrom someone@example.test Fri Dec 18 09:30:00 2026\n"
+        << lf(arrival_shapes::ReplaceAll(noRequest, "\n>From", "\n>>From"))
+        << "\nFrom x@example.test Fri Dec 18 10:00:00 2026\n"
+        << lf(arrival_shapes::PlainMail(
+               "Please:\n\n" + arrival_shapes::EachLine(formula, [](const std::string& l) { return "> " + l; })))
+        << "\n";
+    const fs::path maildir = scratch.Path() / "Maildir";
+    for (const char* folder : {"cur", "new", "tmp"})
+        fs::create_directories(maildir / folder);
+    std::ofstream(maildir / "cur" / "1700000001.1.host:2,S", std::ios::binary) << relayed.m_mail;
+    std::ofstream(maildir / "cur" / "1700000002.1.host:2,S", std::ios::binary) << noRequest;
+    std::ofstream(maildir / "new" / "1700000003.1.host", std::ios::binary) << arrival_shapes::PlainMail(text);
+    std::ofstream(maildir / "tmp" / "1700000004.1.host", std::ios::binary) << "being delivered";
+    std::ofstream(maildir / "cur" / ".hidden", std::ios::binary) << "no mail";
+    const std::string box = ProgramPath(scratch.Path() / "inbox.mbox"), dir = ProgramPath(maildir);
+
+    const ProgramRun json = RunMachineCode({"read-request", "--json", box, dir});
+    EXPECT_EQ(json.m_status, 7) << json.m_err;
+    EXPECT_NE(json.m_err.find("machine-code: " + box + ", mail 2 (line "), std::string::npos) << json.m_err;
+    EXPECT_NE(json.m_err.find("machine-code: " + dir + "/cur/1700000002.1.host:2,S is not a request"),
+              std::string::npos)
+        << json.m_err;
+    std::ofstream(scratch.Path() / "out.jsonl", std::ios::binary) << json.m_out;
+    const ProgramRun records = RunPython(
+        "import json, sys\n"
+        "for line in open(sys.argv[1], encoding='utf-8'):\n"
+        "    r = json.loads(line)\n"
+        "    assert r['format'] == 1 and isinstance(r['pure-printers'], int) and r['panels'] is None\n"
+        "    assert sum([r['pure-printers'], r['card-readers'], r['safe-copy']]) == 10\n"
+        "    assert [f['en'] for f in r['features']][-1] == 'Quick scan' and r['licence-type'] == 'trial'\n"
+        "    print(r['file'].rsplit('/', 1)[-1], r['position'], r['licensee'], r['date'], r['found']['first-line'],\n"
+        "          ','.join(r['repairs']), r['reply-to'])\n",
+        {(scratch.Path() / "out.jsonl").string()});
+    ASSERT_EQ(records.m_status, 0) << records.m_err << json.m_out;
+    // The relay's mail has a Date field of the sending moment; a mail of one's own, this one.
+    std::vector<std::string> lines = arrival_shapes::SplitLines(records.m_out);
+    ASSERT_EQ(lines.size(), 5u) << records.m_out;
+    auto dateless = [](std::string line) {
+        const std::size_t at = line.find(" 20");
+        return at == std::string::npos ? line : line.substr(0, at) + " DATE" + line.substr(line.find(' ', at + 1));
+    };
+    EXPECT_EQ(dateless(lines[0]), "inbox.mbox 1 Example Co DATE 1  buyer@example.test");
+    EXPECT_EQ(lines[1], "inbox.mbox 3 =HYPERLINK(\"x\",\"y\") 2026-12-18T01:30:00Z 3 quoted None");
+    EXPECT_EQ(dateless(lines[2]), "1700000001.1.host:2,S None Example Co DATE 1  buyer@example.test");
+    EXPECT_EQ(lines[3], "1700000003.1.host None Example Co 2026-12-18T01:30:00Z 1  None");
+    EXPECT_EQ(lines[4], "");
+
+    const ProgramRun csv = RunMachineCode({"read-request", "--csv", box, dir});
+    EXPECT_EQ(csv.m_status, 7) << csv.m_err;
+    EXPECT_EQ(csv.m_out.rfind("\xEF\xBB\xBF"
+                              "file,position,product,licensee,",
+                              0),
+              0u)
+        << csv.m_out;
+    std::ofstream(scratch.Path() / "out.csv", std::ios::binary) << csv.m_out;
+    const ProgramRun rows = RunPython(
+        "import csv, sys\n"
+        "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+        "    for r in csv.DictReader(f):\n"
+        "        print(r['file'].rsplit('/', 1)[-1], r['position'], r['licensee'], r['pure-printers'], r['panels'],\n"
+        "              r['features'].split(';')[-1], r['repairs'], r['reply-to'])\n",
+        {(scratch.Path() / "out.csv").string()});
+    ASSERT_EQ(rows.m_status, 0) << rows.m_err << csv.m_out;
+    // A value that a spreadsheet would run as a formula is text there.
+    EXPECT_EQ(rows.m_out,
+              "inbox.mbox 1 Example Co 5  \xe5\xbf\xab\xe6\x8d\xb7\xe6\x89\xab\xe6\x8f\x8f  buyer@example.test\n"
+              "inbox.mbox 3 '=HYPERLINK(\"x\",\"y\") 5  \xe5\xbf\xab\xe6\x8d\xb7\xe6\x89\xab\xe6\x8f\x8f quoted \n"
+              "1700000001.1.host:2,S  Example Co 5  \xe5\xbf\xab\xe6\x8d\xb7\xe6\x89\xab\xe6\x8f\x8f  "
+              "buyer@example.test\n"
+              "1700000003.1.host  Example Co 5  \xe5\xbf\xab\xe6\x8d\xb7\xe6\x89\xab\xe6\x8f\x8f  \n");
+
+    // Every form read composes the request as sent.
+    const ProgramRun forms = RunMachineCode({"read-request", box});
+    EXPECT_EQ(forms.m_status, 7);
+    const std::map<std::string, std::string> read = SplitForms(forms.m_out);
+    ASSERT_EQ(read.size(), 2u) << forms.m_out;
+    const auto first = read.find(box + ", mail 1 (line 1)");
+    ASSERT_NE(first, read.end()) << forms.m_out;
+    std::ofstream(scratch.Path() / "form.txt", std::ios::binary) << first->second;
+    EXPECT_EQ(RunMachineCode({"request", "--form", ProgramPath(scratch.Path() / "form.txt")}).m_out, relayed.m_text);
 }

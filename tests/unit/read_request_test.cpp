@@ -15,7 +15,9 @@
 #include "common/wide_to_utf8.h"
 #include "common/wx_utf16.h"
 #include "mail/html_text.h"
+#include "mail/mail_date.h"
 #include "mail/mail_reading.h"
+#include "mail/mailbox.h"
 #include "mail/request_message.h"
 #include "platform/charset.h"
 #include "request/request_reading.h"
@@ -728,40 +730,117 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
     }
 }
 
-// --json: the form's keys, the code taken apart, the mail's fields; every string escaped.
-TEST(ReadRequest, JsonHasTheFormsKeysTheCodesFieldsAndTheMailsFields)
+// --json, whole: what a script reads. Counts as numbers, absent ones null, the features a list
+// of both names, the date in UTC beside its text, where the request was found and what was
+// mended; every string escaped. On one line, the same members.
+TEST(ReadRequest, JsonIsWhatAScriptReads)
 {
     std::string error;
     const std::string text = Compose({"--licensee=Quote \" and \\ back", "--reseller=R", "--product-version=V",
+                                      "--pure-printers=0012", "--features=Swipe print,OCR resolve", "--safe-copy=2",
                                       "--machine-code=MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ=="},
                                      0, error);
     ASSERT_EQ(error, "");
-    std::string sent = RequestMail(text, "R", "b@x.test");
-    sent.replace(sent.find("Subject: "), 9, "Subject: =?utf-8?q?line=0Abreak_=22?=\r\nX-Old-Subject: ");
+    const std::string mail =
+        "From: someone@example.test\r\nReply-To: b@x.test\r\nDate: Thu, 17 Dec 2026 02:00:00 +0800 (CST)\r\n"
+        "Message-ID: <1@x.test>\r\nSubject: =?utf-8?q?line=0Abreak_=22?=\r\nContent-Type: text/plain; "
+        "charset=UTF-8\r\n\r\nPlease handle this one.\r\n" +
+        arrival_shapes::Crlf(arrival_shapes::EachLine(text, [](const std::string& l) { return "> " + l; })) + "\r\n";
     ReadRequestInput input;
     wxString problem;
-    ASSERT_TRUE(ReadRequestBytes(sent, input, problem)) << problem;
-    const std::string json = FormatRequestJson(input);
-    for (
-        const char* part :
-        {"{\n  \"product\": \"tolvarin\",\n", "\n  \"licensee\": \"Quote \\\" and \\\\ back\",\n",
-         "\n  \"node-servers\": \"1\",\n", "\n  \"features\": \"", "\n  \"licence-type\": \"trial\",\n",
-         "\n  \"machine-code\": {\"code\": \"MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ==\", \"well-formed\": true, "
-         "\"processor-field\": \"178BFBFF00B00F21\", \"edx\": \"178BFBFF\", \"eax\": \"00B00F21\", \"family\": 26, "
-         "\"model\": 2, \"stepping\": 1, \"serial\": \"SN-1\", \"adapters\": [\"02-FC-00-00-00-01\"]},\n",
-         "\n  \"reply-to\": \"b@x.test\",\n", "\n  \"message-id\": \"<",
-         "\n  \"subject\": \"line\\u000abreak \\\"\"\n}\n"})
-        EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
+    ASSERT_TRUE(ReadRequestBytes(mail, input, problem)) << problem;
+    const std::string json = FormatRequestJson(input, {std::string("in/req.eml"), 0});
+    const std::string expected =
+        "{\n  \"format\": 1,\n  \"file\": \"in/req.eml\",\n  \"position\": null,\n  \"product\": \"tolvarin\",\n"
+        "  \"licensee\": \"Quote \\\" and \\\\ back\",\n  \"reseller\": \"R\",\n  \"product-version\": \"V\",\n"
+        "  \"panels\": null,\n  \"offline-panels\": null,\n  \"pure-printers\": 12,\n  \"live-hp\": null,\n"
+        "  \"sharp\": null,\n  \"kyocera\": null,\n  \"toshiba\": null,\n  \"km\": null,\n  \"lexmark\": null,\n"
+        "  \"complex-hp\": null,\n  \"xerox\": null,\n  \"riso\": null,\n  \"aurora\": null,\n"
+        "  \"card-readers\": null,\n  \"node-servers\": 1,\n  \"remote-nodes\": null,\n"
+        "  \"features\": [{\"zh\": \"\xe5\x88\xb7\xe5\x8d\xa1\xe6\x89\x93\xe5\x8d\xb0\", \"en\": \"Swipe print\"}, "
+        "{\"zh\": \"OCR\xe8\xa7\xa3\xe6\x9e\x90\", \"en\": \"OCR resolve\"}],\n"
+        "  \"safe-copy\": 2,\n  \"copy-snapshot\": null,\n  \"licence-type\": \"trial\",\n"
+        "  \"machine-code\": {\"code\": \"MTc4QkZCRkYwMEIwMEYyMXxTTi0xfDAyRkMwMDAwMDAwMQ==\", \"well-formed\": true, "
+        "\"processor-field\": \"178BFBFF00B00F21\", \"edx\": \"178BFBFF\", \"eax\": \"00B00F21\", \"family\": 26, "
+        "\"model\": 2, \"stepping\": 1, \"serial\": \"SN-1\", \"adapters\": [\"02-FC-00-00-00-01\"]},\n"
+        "  \"reply-to\": \"b@x.test\",\n  \"date\": \"2026-12-16T18:00:00Z\",\n"
+        "  \"date-header\": \"Thu, 17 Dec 2026 02:00:00 +0800 (CST)\",\n  \"message-id\": \"<1@x.test>\",\n"
+        "  \"subject\": \"line\\u000abreak \\\"\",\n"
+        "  \"found\": {\"part\": \"1\", \"content-type\": \"text/plain\", \"attached\": false, \"first-line\": 2, "
+        "\"last-line\": 13},\n  \"repairs\": [\"quoted\"]\n}\n";
+    EXPECT_EQ(json, expected);
+    const std::string line = FormatRequestJson(input, {std::string("in/req.eml"), 0}, true);
+    EXPECT_EQ(
+        line,
+        arrival_shapes::ReplaceAll(arrival_shapes::ReplaceAll(expected, ",\n  ", ", "), "\n}", "}").replace(0, 4, "{"));
 
+    // A bare text: no mail's members, no part; standard input and a position in an mbox.
     ReadRequestInput bare;
-    ASSERT_TRUE(ReadRequestBytes(text, bare, problem)) << problem;
-    const std::string bareJson = FormatRequestJson(bare);
-    EXPECT_EQ(bareJson.find("\"subject\""), std::string::npos) << "no mail, no mail fields";
     ASSERT_TRUE(ReadRequestBytes(
         Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code=abc"}, 0, error), bare,
         problem));
-    EXPECT_NE(FormatRequestJson(bare).find("\"machine-code\": {\"code\": \"abc\", \"well-formed\": false}"),
-              std::string::npos);
+    const std::string bareJson = FormatRequestJson(bare, {std::string(), 3}, true);
+    for (const char* part :
+         {"{\"format\": 1, \"file\": null, \"position\": 3, ",
+          "\"machine-code\": {\"code\": \"abc\", \"well-formed\": false}",
+          "\"reply-to\": null, \"date\": null, \"date-header\": null, \"message-id\": null, \"subject\": null, "
+          "\"found\": {\"part\": null, \"content-type\": null, \"attached\": false, \"first-line\": 1, "
+          "\"last-line\": 11}, \"repairs\": []}\n"})
+        EXPECT_NE(bareJson.find(part), std::string::npos) << part << "\nin\n" << bareJson;
+}
+
+// An mbox taken apart as mail programs write one (RFC 4155): each mail without its From_ line and
+// the empty line before the next, ">From " unquoted once, line ends as they are.
+TEST(ReadRequest, MboxMailsApart)
+{
+    const std::string mbox =
+        "From a@x.test Thu Dec 17 12:00:00 2026\nSubject: one\n\nbody\n>From the start\n>>From twice\n"
+        "From within a paragraph stays\n\nFrom b@x.test Thu Dec 17 12:01:00 2026\r\nSubject: two\r\n\r\n"
+        "crlf\r\n\r\nFrom c@x.test Thu Dec 17 12:02:00 2026\nSubject: three\n\nlast";
+    const std::vector<MailboxMail> mails = SplitMbox(mbox);
+    ASSERT_EQ(mails.size(), 3u);
+    EXPECT_EQ(mails[0].m_line, 1u);
+    EXPECT_EQ(mails[0].m_bytes,
+              "Subject: one\n\nbody\nFrom the start\n>From twice\nFrom within a paragraph stays\n");
+    EXPECT_EQ(mails[1].m_line, 9u);
+    EXPECT_EQ(mails[1].m_bytes, "Subject: two\r\n\r\ncrlf\r\n");
+    EXPECT_EQ(mails[2].m_line, 14u);
+    EXPECT_EQ(mails[2].m_bytes, "Subject: three\n\nlast");
+    EXPECT_TRUE(LooksLikeMbox(mbox));
+    EXPECT_FALSE(LooksLikeMbox("Subject: x\n\nFrom a@x.test"));
+    EXPECT_TRUE(SplitMbox("").empty());
+}
+
+// Date fields as mail programs write them, in UTC.
+TEST(ReadRequest, MailDatesInUtc)
+{
+    const struct {
+        const char* date;
+        const char* utc;  // null: not a date
+    } cases[] = {
+        {"Thu, 17 Dec 2026 12:00:00 +0800", "2026-12-17T04:00:00Z"},
+        {"17 Dec 2026 12:00 -0130", "2026-12-17T13:30:00Z"},
+        {"Thu, 1 Jan 2026 03:04:05 +0800 (CST)", "2025-12-31T19:04:05Z"},
+        {"thu, 31 DEC 26 23:59:59 GMT", "2026-12-31T23:59:59Z"},
+        {"Sat, 29 Feb 2020 10:00:00 EST", "2020-02-29T15:00:00Z"},
+        {"Mon, 1 Mar 99 00:00:00 -0000", "1999-03-01T00:00:00Z"},
+        {"Fri, 18 Dec 2026 09:30:00 Z", "2026-12-18T09:30:00Z"},
+        {"Tue, 29 Feb 2026 10:00:00 +0000", nullptr},
+        {"31 Apr 2026 10:00:00 +0000", nullptr},
+        {"17 Dec 2026 24:00:00 +0000", nullptr},
+        {"17 Dec 2026 12:00:00", nullptr},
+        {"17 Dec 2026 12:00:00 +08", nullptr},
+        {"2026-12-17T04:00:00Z", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string utc;
+        const bool read = MailDateToUtc(c.date, utc);
+        EXPECT_EQ(read, c.utc != nullptr) << c.date << " -> " << utc;
+        if (read && c.utc != nullptr) {
+            EXPECT_EQ(utc, c.utc) << c.date;
+        }
+    }
 }
 
 TEST(ReadRequest, TheSystemsChineseCharsets)
