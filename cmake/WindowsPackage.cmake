@@ -42,7 +42,8 @@ foreach(target IN LISTS MCT_PACKAGE_TARGETS)
 endforeach()
 add_custom_command(OUTPUT ${MCT_THIRD_PARTY_NOTICES} ${MCT_SBOM_TEMPLATE}
   COMMAND /usr/bin/python3 ${MCT_THIRD_PARTY_SCRIPT} collect ${MCT_THIRD_PARTY_LINKS}
-          --product machine-code-tool --version ${PROJECT_VERSION} --vendor ${MCT_COMPANY_NAME}
+          --product machine-code-tool --version ${MCT_VERSION} --project-version ${PROJECT_VERSION}
+          --vendor ${MCT_COMPANY_NAME}
           --notices ${MCT_THIRD_PARTY_NOTICES} --sbom ${MCT_SBOM_TEMPLATE}
   DEPENDS ${MCT_PACKAGE_TARGETS} ${MCT_THIRD_PARTY_SCRIPT} ${provenance}
   COMMENT "Third-party notices and SBOM of the Windows executables"
@@ -77,6 +78,18 @@ string(UUID MCT_MSI_UPGRADE_CODE NAMESPACE 3f5c9a62-8d0e-4b57-9a47-2c1f6e0b8d13
 string(APPEND contents "version ${MCT_VERSION}\ncompany ${MCT_COMPANY_NAME}\nupgrade-code ${MCT_MSI_UPGRADE_CODE}\n"
        "icon ${PROJECT_SOURCE_DIR}/machine_code_tool/app/key_icon.ico\n"
        "msi-template ${PROJECT_SOURCE_DIR}/packaging/windows/machine-code-tool.wxs.in\n")
+# The vendor's support contacts: the Add/Remove Programs entry and the SBOM's manufacturer.
+string(APPEND contents "support-phone ${MCT_SUPPORT_PHONE}\nsupport-url ${MCT_SUPPORT_URL}\n"
+       "support-email ${MCT_SUPPORT_EMAIL}\n")
+# The settings that the package carries, which the package step prints and the SBOM records
+# (none is a secret: the relay password is no setting). The CA bundle by its name: its path is
+# this machine's.
+get_filename_component(ca_bundle "${MCT_SMTP_CA_FILE}" NAME)
+foreach(setting MCT_VERSION MCT_COMPANY_NAME MCT_LEGAL_COPYRIGHT MCT_SMTP_HOST MCT_SMTP_PORT MCT_SMTP_TLS
+                MCT_LICENSING_MAILBOX MCT_REQUEST_MAILBOX MCT_SUPPORT_PHONE MCT_SUPPORT_URL MCT_SUPPORT_EMAIL)
+  string(APPEND contents "setting ${setting} ${${setting}}\n")
+endforeach()
+string(APPEND contents "setting MCT_SMTP_CA_FILE ${ca_bundle}\n")
 set(MCT_WINDOWS_PACKAGE_CONTENTS ${CMAKE_BINARY_DIR}/package/contents.txt)
 file(GENERATE OUTPUT ${MCT_WINDOWS_PACKAGE_CONTENTS} CONTENT "${contents}")
 

@@ -9,6 +9,7 @@ a Windows import library; a second prefix that nothing links has provenance too.
 the SBOM made from that link, packaged by scripts/windows-package, must pass the check (the SBOM
 valid against the CycloneDX 1.6 schema); each way of getting them wrong must fail it.
 """
+import hashlib
 import json
 import os
 import shutil
@@ -49,7 +50,13 @@ File: fixture_1.2.3.orig.tar.gz fedcba9876543210fedcba9876543210fedcba9876543210
 # A notice below the includes, as in some of wx's sources, after a comment without one.
 RANDOM_SOURCE = ("/*\n * random.c: numbers\n */\n#include <x.h>\n/* Copyright (c) 1983 The Regents of the fixture.\n"
                  " * Use it as long as this notice stays.\n */\nint code_not_a_notice;\n// Licence: kept too\n")
+# The vendor, as the SBOM's manufacturer: a name in Chinese, as a vendor in China has it.
+VENDOR = "艾克美打印科技有限公司"
 INNER_LICENCE = "Copyright (c) 2019 The Inner Authors. Redistribution ... (the fixture's BSD-3-Clause text)\n"
+
+
+def properties(component):
+    return {p["name"]: p["value"] for p in component.get("properties", [])}
 
 
 def run(command, **kwargs):
@@ -139,9 +146,12 @@ class ThirdParty(unittest.TestCase):
             f.write('#!/bin/sh\ncp "$3" "$2"\n')
         os.chmod(strip, 0o755)
         contents = os.path.join(out, "contents.txt")
-        with open(contents, "w") as f:
+        with open(contents, "w", encoding="utf-8") as f:
             f.write(f"folder fixture-9.8.7-win64\nsource {SOURCE}\nstrip {strip}\nexe {self.exe}\n"
-                    f"text {out}/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt\nsbom {out}/sbom.json\n")
+                    f"text {out}/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt\nsbom {out}/sbom.json\n"
+                    f"company {VENDOR}\nsupport-url https://example.com/support\n"
+                    "support-email support@example.com\nsupport-phone 400-000-0000\n"
+                    f"setting MCT_SMTP_HOST smtp.example.com\nsetting MCT_COMPANY_NAME {VENDOR}\n")
         zip_path = os.path.join(out, "dist", "fixture-9.8.7-win64.zip")
         result = run([PACKAGE, "--contents", contents, "--zip", zip_path], env=dict(os.environ, SOURCE_DATE_EPOCH="1700000000"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
@@ -149,9 +159,10 @@ class ThirdParty(unittest.TestCase):
             archive.extractall(os.path.join(out, "unpacked"))
         return os.path.join(out, "dist"), os.path.join(out, "unpacked", "fixture-9.8.7-win64")
 
-    def check(self, package, sbom_dir, maps=None, prefixes=None):
+    def check(self, package, dist, maps=None, prefixes=None):
         command = [THIRD_PARTY, "check", "--prefixes", prefixes or self.prefixes, "--own", WORK + "/own",
-                   "--header", self.headers, "--package", package, "--sbom-dir", sbom_dir,
+                   "--header", self.headers, "--package", package,
+                   "--sbom", os.path.join(dist, "fixture-9.8.7-win64.cdx.json"),
                    "--schema-dir", SCHEMA]
         for exe, map_path in maps or [("program.exe", self.exe + ".map")]:
             command += ["--exe", f"{exe}={map_path}"]
@@ -196,13 +207,52 @@ class ThirdParty(unittest.TestCase):
             self.assertNotIn(text, notices)
         fixture = libraries["fixture"]
         self.assertEqual(fixture["purl"], "pkg:deb/debian/fixture@1.2.3-4?arch=source&distro=debian-13")
-        self.assertEqual(fixture["licenses"], [{"expression": "Apache-2.0"}])
+        self.assertEqual(fixture["licenses"], [{"expression": "Apache-2.0", "acknowledgement": "concluded"}])
         self.assertEqual([r["hashes"][0]["content"][:4] for r in fixture["externalReferences"]], ["0123", "fedc"])
-        self.assertEqual([c["name"] for c in fixture["components"]], ["fixture-inner", "fixture-random"])
+        self.assertEqual([c["name"] for c in fixture["components"]], ["fixture-inner", "fixture-random", "libfixture.a"])
         self.assertIn("fixture-mingw.patch", json.dumps(fixture["pedigree"]))
-        self.assertEqual(libraries["libstdc++"]["licenses"], [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}])
+        self.assertEqual(libraries["libstdc++"]["licenses"],
+                         [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1", "acknowledgement": "concluded"}])
         self.assertTrue(libraries["libstdc++"]["purl"].startswith("pkg:deb/debian/gcc-mingw-w64@"))
         self.assertEqual(sbom["metadata"]["timestamp"], "2023-11-14T22:13:20Z")
+        # What BSI TR-03183-2 asks. The archive that the link took, by its path in the prefix, with
+        # its hashes; the installed toolchain's by their paths.
+        archive = fixture["components"][2]
+        with open(os.path.join(self.linked, "lib", "libfixture.a"), "rb") as f:
+            data = f.read()
+        self.assertEqual(archive["hashes"], [{"alg": "SHA-256", "content": hashlib.sha256(data).hexdigest()},
+                                             {"alg": "SHA-512", "content": hashlib.sha512(data).hexdigest()}])
+        self.assertEqual(properties(archive), {"bsi:component:filename": "libfixture.a", "bsi:component:executable": "executable",
+                                               "bsi:component:archive": "archive", "bsi:component:structured": "structured",
+                                               "mct:path": "lib/libfixture.a"})
+        self.assertTrue(any(properties(f).get("mct:path", "").endswith("/libstdc++.a")
+                            for f in libraries["libstdc++"]["components"]), libraries["libstdc++"])
+        self.assertEqual(libraries["mingw-w64-crt"]["supplier"], {"name": "Debian", "url": ["https://www.debian.org/"]})
+        # The application: both hashes of the packaged file, its supplier, its file properties.
+        program = next(c for c in sbom["components"] if c["type"] == "application")
+        with open(os.path.join(folder, "program.exe"), "rb") as f:
+            self.assertEqual(program["hashes"][1], {"alg": "SHA-512", "content": hashlib.sha512(f.read()).hexdigest()})
+        self.assertEqual(program["supplier"]["name"], VENDOR)
+        self.assertEqual(properties(program)["bsi:component:executable"], "executable")
+        # The metadata: the vendor from the settings, the tools with their versions, the settings.
+        metadata = sbom["metadata"]
+        self.assertEqual(metadata["manufacturer"], {"name": VENDOR, "url": ["https://example.com/support"],
+                                                    "contact": [{"name": VENDOR, "email": "support@example.com",
+                                                                 "phone": "400-000-0000"}]})
+        self.assertEqual(metadata["authors"], metadata["manufacturer"]["contact"])
+        tools = {t["name"]: t["version"] for t in metadata["tools"]["components"]}
+        self.assertEqual(sorted(tools), ["scripts/third-party", "scripts/windows-package", "x86_64-w64-mingw32-g++-posix",
+                                         "x86_64-w64-mingw32-ld"])
+        self.assertTrue(all(tools.values()), tools)
+        self.assertEqual(properties(metadata), {"mct:setting:MCT_SMTP_HOST": "smtp.example.com",
+                                                "mct:setting:MCT_COMPANY_NAME": VENDOR, "mct:setting:signing": "not signed"})
+        with open(os.path.join(dist, "fixture-9.8.7-win64.zip"), "rb") as f:
+            self.assertEqual(metadata["component"]["hashes"][1]["content"], hashlib.sha512(f.read()).hexdigest())
+        # The dependency graph from the link, and what the SBOM says is complete.
+        graph = {d["ref"]: d.get("dependsOn") for d in sbom["dependencies"]}
+        self.assertEqual(graph["application:program.exe"], [f"component:{name}" for name in sorted(libraries, key=str.lower)])
+        self.assertEqual([(c["aggregate"], c.get("assemblies")) for c in sbom["compositions"]][0],
+                         ("complete", ["application:program.exe"]))
         with open(os.path.join(dist, "SHA256SUMS")) as f:
             self.assertEqual(sorted(line.split()[1] for line in f), ["fixture-9.8.7-win64.cdx.json",
                                                                       "fixture-9.8.7-win64.zip"])
@@ -245,6 +295,21 @@ class ThirdParty(unittest.TestCase):
         def wrong_hash(sbom):
             sbom["components"][0]["hashes"][0]["content"] = "0" * 64
 
+        def wrong_sha512(sbom):
+            sbom["components"][0]["hashes"][1]["content"] = "0" * 128
+
+        def archive_not_linked(sbom):
+            fixture = next(c for c in sbom["components"] if c["name"] == "fixture")
+            fixture["components"][2]["hashes"][1]["content"] = "1" * 128
+
+        def no_creator(sbom):
+            del sbom["metadata"]["manufacturer"]
+            sbom["compositions"] = [c for c in sbom["compositions"] if c["aggregate"] != "complete"]
+
+        def property_twice(sbom):
+            libgcc = next(c for c in sbom["components"] if c["name"] == "libgcc")
+            libgcc["properties"].append({"name": "bsi:component:archive", "value": "no archive"})
+
         def notices_without(notices):
             return notices.replace("1. fixture 1.2.3", "1. fixtura 1.2.3")
 
@@ -266,6 +331,13 @@ class ThirdParty(unittest.TestCase):
             (invalid, None, "the SBOM is not valid CycloneDX 1.6: components/1/licenses:"),
             # an executable that is not the one packaged
             (wrong_hash, None, "the SBOM gives program.exe the SHA-256 ['" + "0" * 64),
+            (wrong_sha512, None, "the SBOM gives program.exe the SHA-512 ['" + "0" * 128),
+            # a library archive that is not the one linked
+            (archive_not_linked, None, "the SBOM gives fixture the linked files [('lib/libfixture.a', '" + "1" * 128),
+            # what TR-03183-2 asks of the SBOM and of each component
+            (no_creator, None, "the SBOM names no manufacturer (metadata.manufacturer)"),
+            (no_creator, None, "the SBOM's compositions state nothing complete"),
+            (property_twice, None, "the SBOM gives component:libgcc 2 bsi:component:archive, not one"),
             # notices that name another component than the one linked
             (None, notices_without, "fixture is linked but THIRD-PARTY-NOTICES.txt does not list it"),
             # a component that no executable links, in the SBOM and in the notices
@@ -282,11 +354,11 @@ class ThirdParty(unittest.TestCase):
             sbom = json.load(f)
         with open(notices_path, encoding="utf-8") as f:
             notices = f.read()
-        for change_sbom, change_notices, _ in cases:
-            if change_sbom:
-                change_sbom(sbom)
-            if change_notices:
-                notices = change_notices(notices)
+        # Each change once, however many rows name what it breaks.
+        for change_sbom in dict.fromkeys(change for change, _, _ in cases if change):
+            change_sbom(sbom)
+        for change_notices in dict.fromkeys(change for _, change, _ in cases if change):
+            notices = change_notices(notices)
         with open(sbom_path, "w") as f:
             json.dump(sbom, f)
         with open(notices_path, "w", encoding="utf-8") as f:
