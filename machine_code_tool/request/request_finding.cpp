@@ -13,6 +13,10 @@ constexpr wxChar kIdeographicSpace = 0x3000;
 constexpr std::size_t kMinWrapWidth = 40;
 constexpr std::size_t kMaxCodeLines = 16;
 
+// The most lines a broken features or 复合机数 line is joined from: 33 features at the narrowest
+// width mail programs wrap at.
+constexpr std::size_t kMaxBrokenLines = 32;
+
 // After "机器码:", at most this many blank lines are looked past for a whole code (doubled line
 // breaks leave one).
 constexpr int kMaxBlankLinesBeforeCode = 3;
@@ -176,6 +180,7 @@ private:
     bool Unindent(const Line& line, FoundRequest& found, wxString& out);
     void MendLabelSpace(wxString& text, FoundRequest& found);
     size_t FindCode(size_t labelLine, FoundRequest& found, wxString& code, size_t& first);
+    void JoinBrokenLine(size_t& i, wxString& text, FoundRequest& found);
     bool SameQuoting(size_t i) const { return i < m_lines.size() && m_lines[i].m_depth == m_depth; }
     // Whether line `i` is one of the request's quoting: quoted as it is, or blank between two
     // lines that are (mail programs write a quoted blank line as ">", or as nothing at all).
@@ -238,6 +243,58 @@ void Finder::MendLabelSpace(wxString& text, FoundRequest& found)
         }
         text = label + text.substr(label.length());
         return;
+    }
+}
+
+bool BeginsWithAny(const wxString& text, const std::vector<wxString>& labels)
+{
+    for (const wxString& label : labels) {
+        if (text.StartsWith(label))
+            return true;
+    }
+    return false;
+}
+
+const std::vector<wxString>& BrandLabels()
+{
+    static const std::vector<wxString> labels = [] {
+        std::vector<wxString> out;
+        for (const CountPiece& piece : ComplexDevicePieces())
+            out.emplace_back(piece.m_label);
+        return out;
+    }();
+    return labels;
+}
+
+// A line that a mail program broke where the composition writes none, which `text` (the line at
+// `i`, mended) begins: the features line, whose list holds no blank (so a break took nothing
+// away) up to the "】" that ends it, and the 复合机数 line, which a line goes on that begins
+// with a brand, or any line when it ends within a brand's count. Joins the lines that go on,
+// moving `i` to the last of them.
+void Finder::JoinBrokenLine(size_t& i, wxString& text, FoundRequest& found)
+{
+    const bool features = text.StartsWith(kFeaturesLabel);
+    if (!features && !text.StartsWith(kComplexDevicesLabel))
+        return;
+    static const std::vector<wxString> lineLabels = RequestLineLabels();
+    for (size_t joined = 0; joined < kMaxBrokenLines && SameQuoting(i + 1); ++joined) {
+        const wxString& content = m_lines[i + 1].m_content;
+        if (IsBlank(content) || IndentOf(content) != m_indent)
+            return;
+        wxString piece = content.substr(m_indent.length());
+        const size_t length = piece.length();
+        while (!piece.empty() && IsBlankCharacter(piece.Last()))
+            piece.RemoveLast();
+        // The line ends within a "【...】" (or, for the features, before the list's "】"), or the
+        // next begins with a brand.
+        const bool open = !text.EndsWith(kClose) && text != kComplexDevicesLabel && !BeginsWithAny(piece, lineLabels);
+        if (!open && (features || !BeginsWithAny(piece, BrandLabels())))
+            return;
+        if (piece.length() != length)
+            found.m_repairs |= kRepairTrailingSpace;
+        text += piece;
+        found.m_repairs |= kRepairBrokenLine;
+        ++i;
     }
 }
 
@@ -362,6 +419,8 @@ size_t Finder::Find(size_t begin, FoundRequest& found)
             }
             blankRun = 0;
         }
+        JoinBrokenLine(i, text, found);
+        last = i;
         lines.emplace_back(text, line.m_number);
         if (text == kMachineCodeLabel) {
             codeLabel = true;
@@ -406,7 +465,7 @@ std::vector<std::string> RepairNames(unsigned repairs)
 {
     static const char* const names[] = {"quoted",         "indent",         "trailing-space",
                                         "restored-space", "no-break-space", "ideographic-space",
-                                        "blank-lines",    "broken-code"};
+                                        "blank-lines",    "broken-code",    "broken-line"};
     std::vector<std::string> out;
     for (unsigned bit = 0; bit < sizeof names / sizeof names[0]; ++bit) {
         if ((repairs & (1u << bit)) != 0)

@@ -36,10 +36,15 @@ enum RequestRepair : unsigned {
     kRepairBlankLines = 1u << 6,
     // The machine code broken over several lines at the width a mail program wraps at.
     kRepairBrokenCode = 1u << 7,
+    // The features line broken over several lines (its list holds no blank that a break could
+    // have taken, and ends in "】"), or the 复合机数 line broken between its brands (the lines
+    // after it begin with a brand, which no line of the composition does) or within one's count.
+    kRepairBrokenLine = 1u << 8,
 };
 
 // The names of the repairs in `repairs`, in flag order: "quoted", "indent", "trailing-space",
-// "restored-space", "no-break-space", "ideographic-space", "blank-lines", "broken-code".
+// "restored-space", "no-break-space", "ideographic-space", "blank-lines", "broken-code",
+// "broken-line".
 std::vector<std::string> RepairNames(unsigned repairs);
 
 // One request found in a text.

@@ -88,7 +88,7 @@ void Search(const wxString& text)
     const int lines = LineCount(text);
     for (const FoundRequest& found : FindRequests(text, IsWholeCode)) {
         Check(found.m_firstLine >= 1 && found.m_firstLine <= found.m_lastLine && found.m_lastLine <= lines);
-        Check(found.m_repairs < (kRepairBrokenCode << 1) &&
+        Check(found.m_repairs < (kRepairBrokenLine << 1) &&
               (found.m_quoteDepth > 0) == ((found.m_repairs & kRepairQuoted) != 0));
         Check(found.m_text.find('\r') == wxString::npos && !found.m_lineOf.empty());
         Check(static_cast<int>(found.m_lineOf.size()) == LineCount(found.m_text));

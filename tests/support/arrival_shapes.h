@@ -145,6 +145,36 @@ inline std::string BreakCode(const std::string& text, std::size_t width)
     return JoinLines(lines);
 }
 
+// The line that begins with `label` broken every `width` characters (UTF-8 code points), as a
+// mail program wraps Chinese text, which has no spaces to break at.
+inline std::string BreakLine(const std::string& text, const std::string& label, std::size_t width)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(text)) {
+        if (line.rfind(label, 0) != 0) {
+            lines.push_back(line);
+            continue;
+        }
+        std::string piece;
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const bool starts = (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+            if (starts && characters == width) {
+                lines.push_back(piece);
+                piece.clear();
+                characters = 0;
+            }
+            characters += starts ? 1 : 0;
+            piece += line[i];
+        }
+        lines.push_back(piece);
+    }
+    return JoinLines(lines);
+}
+
+inline const char kFeaturesLabel[] =
+    "\xe9\x80\x89\xe8\xb4\xad\xe5\x8a\x9f\xe8\x83\xbd\xe5\x88\x97\xe8\xa1\xa8 ";  // 选购功能列表
+
 inline std::vector<ArrivalShape> ArrivalShapes(const std::string& sent)
 {
     const std::string text = RequestTextOf(sent);
@@ -356,6 +386,21 @@ inline std::vector<ArrivalShape> ArrivalShapes(const std::string& sent)
                             [](const std::string& l) { return l.empty() ? std::string(">") : "> " + l; }) +
                    signature),
          {"quoted", "broken-code"},
+         "1",
+         afterReply,
+         false,
+         ""},
+        {"the features line broken every 12 characters, as a mail program wraps Chinese text",
+         PlainMail(BreakLine(text, kFeaturesLabel, 12)),
+         {"broken-line"},
+         "1",
+         1,
+         false,
+         ""},
+        {"quoted, the features line and the code broken at 40 characters",
+         PlainMail(reply + EachLine(BreakLine(BreakCode(text, 40), kFeaturesLabel, 40),
+                                    [](const std::string& l) { return l.empty() ? std::string(">") : "> " + l; })),
+         {"quoted", "broken-code", "broken-line"},
          "1",
          afterReply,
          false,

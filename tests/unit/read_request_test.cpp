@@ -500,6 +500,15 @@ TEST(ReadRequest, TheFinderMendsOnlyWhatMailProgramsDamage)
         Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--machine-code="}, 0, error);
     ASSERT_EQ(error, "");
     const std::size_t lines = arrival_shapes::SplitLines(plain).size();
+    // Brands on the 复合机数 line: 夏普 and 京瓷.
+    const std::string brands = Compose(
+        {"--licensee=L", "--reseller=R", "--product-version=V", "--sharp=2", "--kyocera=3", "--machine-code=" + code},
+        0, error);
+    const std::size_t brandLines = arrival_shapes::SplitLines(brands).size();
+    // Broken after 复合机数 (its space gone with the break) and inside 京瓷【3】.
+    std::string brokenBrands = arrival_shapes::ReplaceAll(brands, "\xe5\xa4\x8d\xe5\x90\x88\xe6\x9c\xba\xe6\x95\xb0 ",
+                                                          "\xe5\xa4\x8d\xe5\x90\x88\xe6\x9c\xba\xe6\x95\xb0\n");
+    brokenBrands.insert(brokenBrands.find("\xe4\xba\xac\xe7\x93\xb7\xe3\x80\x90") + 9, "\n");
     using arrival_shapes::ReplaceAll;
     const struct {
         const char* what;
@@ -551,6 +560,20 @@ TEST(ReadRequest, TheFinderMendsOnlyWhatMailProgramsDamage)
          1,
          static_cast<int>(lines),
          ""},
+        {"the 复合机数 line broken between its brands and inside one, its label's space dropped at a break",
+         brokenBrands,
+         brands,
+         {"restored-space", "broken-line"},
+         1,
+         static_cast<int>(brandLines) + 2,
+         ""},
+        {"a line after a broken features line that begins as a line does is not joined to it",
+         ReplaceAll(plain, ";\xe3\x80\x91", ";\n\xe6\x9c\xba\xe5\x99\xa8\xe7\xa0\x81:"),
+         "",
+         {},
+         0,
+         0,
+         "line 8: the \xe9\x80\x89\xe8\xb4\xad\xe5\x8a\x9f\xe8\x83\xbd\xe5\x88\x97\xe8\xa1\xa8 \xe3\x80\x90 line does not end in"},
         {"the text ends before the code label",
          plain.substr(0, plain.find("\n\n")),
          "",
@@ -800,8 +823,7 @@ TEST(ReadRequest, MboxMailsApart)
     const std::vector<MailboxMail> mails = SplitMbox(mbox);
     ASSERT_EQ(mails.size(), 3u);
     EXPECT_EQ(mails[0].m_line, 1u);
-    EXPECT_EQ(mails[0].m_bytes,
-              "Subject: one\n\nbody\nFrom the start\n>From twice\nFrom within a paragraph stays\n");
+    EXPECT_EQ(mails[0].m_bytes, "Subject: one\n\nbody\nFrom the start\n>From twice\nFrom within a paragraph stays\n");
     EXPECT_EQ(mails[1].m_line, 9u);
     EXPECT_EQ(mails[1].m_bytes, "Subject: two\r\n\r\ncrlf\r\n");
     EXPECT_EQ(mails[2].m_line, 14u);
