@@ -309,6 +309,16 @@ struct InputMail {
     std::string m_problem;
 };
 
+// A mail's name on the comment line before its form file: on that one line, whatever the file's
+// name holds.
+std::string CommentText(const wxString& name)
+{
+    std::string text = Utf8(name);
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
 // Member by member: GCC 12 takes the members of a nested aggregate's initializer for ones that
 // may be used uninitialized.
 InputMail MakeInputMail(std::string file, std::size_t position, const wxString& name, std::string bytes)
@@ -594,8 +604,8 @@ int RunReadRequest(const std::vector<wxString>& arguments)
                     Tell("machine-code: warning: " + (many ? mail.m_name + ": " : wxString()) +
                          "the request's machine code is not well formed (standard Base64 of three fields separated "
                          "by \"|\"); the form keeps it as it stands");
-                out +=
-                    many ? "# " + Utf8(mail.m_name) + "\n" + FormatRequestForm(input) + "\n" : FormatRequestForm(input);
+                out += many ? "# " + CommentText(mail.m_name) + "\n" + FormatRequestForm(input) + "\n"
+                            : FormatRequestForm(input);
             }
         }
     }
