@@ -38,19 +38,32 @@ run: configure
 # test at a time, beside which the second checkout of windows.reproducible builds and the Wine
 # prefixes are made. Both builds' suites run even when the other's fail; the result fails if
 # either did. A failed Linux build, or an interrupt, stops the libraries' build too (a session of
-# its own, so that all of it stops).
+# its own, so that all of it stops). Each phase says how long it took, and the end how much came
+# from the machine's caches (scripts/cache-stats: this run's counts, whose logs it clears first).
 test: deps
-	@setsid bash scripts/windows-deps >/dev/null & libraries=$$!; \
+	@rm -f $(foreach dir,$(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(ASAN_BUILD_DIR),$(dir)/ccache-stats.log $(dir)/lint-tidy-cache.txt); \
+	start=$$(date +%s); last=$$start; \
+	took() { now=$$(date +%s); echo "make test: $$1 took $$((now - last)) s ($$((now - start)) s in all)"; last=$$now; }; \
+	setsid bash scripts/windows-deps >/dev/null & libraries=$$!; \
 	trap 'kill -- -$$libraries 2>/dev/null; exit 130' INT TERM HUP; \
 	if ! $(MAKE) --no-print-directory build WERROR=ON; then kill -- -$$libraries 2>/dev/null; exit 1; fi; \
+	took "the Linux build"; \
 	status=0; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	took "the Linux suites"; \
 	$(MAKE) --no-print-directory lint WERROR=ON || status=1; \
+	took "make lint"; \
 	wait $$libraries || exit 1; \
+	took "waiting for the Windows libraries"; \
 	$(MAKE) --no-print-directory windows WERROR=ON WINDOWS_TARGETS=all || exit 1; \
+	took "the Windows build"; \
 	$(MAKE) --no-print-directory lint-windows || status=1; \
+	took "make lint-windows"; \
 	(cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $$(($(JOBS) + 1))) || status=1; \
+	took "the Windows suites"; \
 	$(MAKE) --no-print-directory sanitize || status=1; \
+	took "make sanitize"; \
+	bash scripts/cache-stats $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(ASAN_BUILD_DIR); \
 	exit $$status
 
 # The Linux tree built with AddressSanitizer and UndefinedBehaviorSanitizer, leak checking on, and
