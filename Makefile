@@ -21,7 +21,7 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DMCT_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
-# Everything: the programs, and every test, fuzzer and benchmark.
+# The programs, and every test and fuzzer (the benchmarks: make bench).
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
