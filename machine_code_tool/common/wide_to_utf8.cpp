@@ -33,6 +33,17 @@ std::string WideToUtf8(const std::u16string& text)
     return out;
 }
 
+std::size_t FindLoneSurrogate(const std::u16string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsLeadSurrogate(text[i]) && i + 1 < text.size() && IsTrailSurrogate(text[i + 1]))
+            ++i;
+        else if (IsLeadSurrogate(text[i]) || IsTrailSurrogate(text[i]))
+            return i;
+    }
+    return std::u16string::npos;
+}
+
 std::string WideToUtf8Replacing(const std::u16string& text)
 {
     std::string out;

@@ -12,3 +12,8 @@ std::string WideToUtf8(const std::u16string& text);
 // surrogate followed by anything but a trail surrogate is one malformed unit; the unit after it
 // is converted on its own.
 std::string WideToUtf8Replacing(const std::u16string& text);
+
+// The index of the first malformed unit of `text` (where WideToUtf8 stops): a lone trail
+// surrogate, or a lead surrogate not followed by a trail one; std::u16string::npos when there is
+// none. UTF-16 from outside (a Windows command line) is checked with it before it is taken as text.
+std::size_t FindLoneSurrogate(const std::u16string& text);
