@@ -22,9 +22,10 @@ enum ExitCode {
     // (no Secret Service), it is locked or its prompt was dismissed, no password was given.
     kExitPasswordNotStored = 6,
     // read-request: the input is not a licence request, or a line of it does not fit the
-    // composition (a field twice, a line it never writes, a count that is not digits), it holds
-    // two different requests, or the mail that carries it cannot be decoded; of many mails, one
-    // or more of them, the others read.
+    // composition (a field twice, a line it never writes, a count that is not digits, a control
+    // character, bytes that are not UTF-8), it holds two different requests, or the mail that
+    // carries it cannot be decoded or has two of a field that a mail has at most once; of many
+    // mails, one or more of them, the others read.
     kExitNotARequest = 7,
     // --send and check-relay, in place of 4 and 5 where the kind of failure is known
     // (SessionFailure), with the values of sysexits.h that mail programs exit with.

@@ -1,6 +1,8 @@
 #include "cli/form_file.h"
 
-#include <algorithm>
+#include "common/byte_text.h"
+#include "mail/mail_reading.h"
+#include "request/request_text.h"
 
 namespace {
 
@@ -14,35 +16,31 @@ wxString Trim(const wxString& text)
 
 }  // namespace
 
-bool FindControlCharacter(const wxString& text, unsigned& code)
-{
-    for (wxUniChar c : text) {
-        code = static_cast<unsigned>(c.GetValue());
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            return true;
-    }
-    return false;
-}
-
 bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries, wxString& error)
 {
+    // A NUL is looked for in the bytes, before any conversion to wxString could end the text there
+    // and so hide it from the check of each line below.
+    const size_t nul = bytes.find('\0');
+    if (nul != std::string::npos) {
+        error = wxString::Format("line %d: a control character (U+0000); no field of the window holds one",
+                                 LineOfOffset(bytes, nul));
+        return false;
+    }
+    // Strictly UTF-8 before anything reads it as text: the conversion to wxString would take a
+    // surrogate or an overlong form, which the request could then not be written from.
+    const size_t invalid = FindInvalidUtf8(bytes);
+    if (invalid != std::string::npos) {
+        error = wxString::Format("line %d: ", LineOfOffset(bytes, invalid)) + DescribeInvalidUtf8(bytes, invalid);
+        const std::string charset = NameLikelyChineseCharset(bytes);
+        if (!charset.empty())
+            error += "; the file reads as " + charset +
+                     " text (as older Notepads save Chinese text): save it as UTF-8 and give it again";
+        return false;
+    }
     std::string text = bytes;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    // A NUL is looked for in the bytes, before any conversion to wxString could end the text there
-    // and so hide it from the check of each line below.
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
-        error = wxString::Format("line %d: a control character (U+0000); no field of the window holds one",
-                                 static_cast<int>(line));
-        return false;
-    }
     const wxString whole = wxString::FromUTF8(text.data(), text.size());
-    if (whole.empty() && !text.empty()) {
-        error = "the file is not UTF-8 text";
-        return false;
-    }
     int number = 0;
     size_t at = 0;
     while (at <= whole.length()) {

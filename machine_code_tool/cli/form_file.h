@@ -13,15 +13,12 @@ struct FormFileEntry {
     wxString m_value;
 };
 
-// Whether `text` holds a control character (C0, tab included, DEL or C1), and the first one's code
-// point. No field of the window can hold one, and in a request a line break would add lines of
-// its own.
-bool FindControlCharacter(const wxString& text, unsigned& code);
-
 // Reads UTF-8 text (a byte order mark at the start is skipped) of lines `key = value`. Blank
 // lines and lines whose first non-blank character is "#" are skipped. Blanks around the key and
 // the value are dropped; a value in double quotes is taken as it stands between them, blanks
 // included. Line ends may be LF or CRLF. Returns false, with `error` saying which line and why,
 // for a line without "=", an empty key, an unterminated quote, a control character in a key or a
-// value (a NUL, a lone CR, a tab other than blanks around them), or bytes that are not UTF-8.
+// value (a NUL, a lone CR, a tab other than blanks around them), or bytes that are not UTF-8
+// (named by their line and byte offset in the file, and, when the file reads as GBK or GB18030
+// text, with that name and the advice to save it as UTF-8).
 bool ParseFormFile(const std::string& bytes, std::vector<FormFileEntry>& entries, wxString& error);

@@ -95,7 +95,7 @@ const char kExitStatuses[] =
     "  1  the result could not be written, copied or drawn\n"
     "  2  usage: an unknown command, option or form file key, a value an option does not take, a\n"
     "     value with a control character, a form file that cannot be read or is larger than\n"
-    "     64 KB, a text that is not a machine code\n"
+    "     64 KB, a form file or an argument that is not UTF-8, a text that is not a machine code\n"
     "  3  a required value is missing: licensee, reseller, version, features, or the reply\n"
     "     address for --send; or a count is larger than 2147483647\n"
     "  4  --send: the request could not be delivered\n"
@@ -104,8 +104,10 @@ const char kExitStatuses[] =
     "  6  set-password, forget-password: the credential store was not changed (it cannot be\n"
     "     reached, it is locked or its prompt was dismissed, no password was given)\n"
     "  7  read-request: not a licence request, or a line that does not fit the composition (a\n"
-    "     field twice, a line it never writes, a count that is not digits), two different\n"
-    "     requests, or a mail that cannot be decoded; of many mails, in one or more (each named)\n"
+    "     field twice, a line it never writes, a count that is not digits, a control character,\n"
+    "     bytes that are not UTF-8), two different requests, or a mail that cannot be decoded or\n"
+    "     has two Reply-To, Content-Type or Content-Transfer-Encoding fields; of many mails, in\n"
+    "     one or more (each named)\n"
     "  --send and check-relay, in place of 4 and 5, by the kind of failure:\n"
     "  65  the relay refused the message\n"
     "  69  the relay was not reached (no address, no connection, the session refused in its\n"
@@ -314,6 +316,33 @@ int RunMailCommand(const wxString& name, int (*const MailCommands::*command)(con
 }
 
 }  // namespace
+
+std::string NameArgument(const std::vector<std::string>& arguments, std::size_t index, std::size_t fault,
+                         std::size_t& valueOffset)
+{
+    valueOffset = 0;
+    auto isOption = [](const std::string& argument) { return argument.compare(0, 2, "--") == 0; };
+    // The options before it, as `request` reads them: one that takes a value and holds no "="
+    // takes the next argument, whatever that is.
+    if (!arguments.empty() && arguments[0] == "request") {
+        for (std::size_t i = 1; i < index; ++i) {
+            const std::string& argument = arguments[i];
+            if (isOption(argument) && argument.find('=') == std::string::npos &&
+                RequestOptionTakesValue(wxString::FromUTF8(argument.substr(2)))) {
+                if (i + 1 == index)
+                    return argument;
+                ++i;
+            }
+        }
+    }
+    const std::string& argument = arguments[index];
+    const std::size_t equals = argument.find('=');
+    if (isOption(argument) && equals != std::string::npos && fault > equals) {
+        valueOffset = equals + 1;
+        return Printable(argument.substr(0, equals));
+    }
+    return "argument " + std::to_string(index + 1);
+}
 
 int RunProgram(const std::vector<wxString>& arguments)
 {

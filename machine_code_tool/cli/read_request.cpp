@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/exit_codes.h"
+#include "cli/request_options.h"
 #include "common/byte_text.h"
 #include "machine_id/machine_explanation.h"
 #include "mail/mail_date.h"
@@ -95,29 +96,33 @@ std::string CountNumber(const wxString& count)
 }
 
 // The reply address a form file and --send can use: what the header gave, unless it holds a
-// byte that would end a line.
+// control character, which would end a line or which request --form refuses.
 std::optional<std::string> UsableReplyAddress(const ReadRequestInput& input)
 {
-    if (!input.m_mail || input.m_mail->m_replyTo.empty() || HoldsControlByte(input.m_mail->m_replyTo))
+    if (!input.m_mail || input.m_mail->m_replyTo.empty() || HoldsControlCharacter(input.m_mail->m_replyTo))
         return std::nullopt;
     return input.m_mail->m_replyTo;
 }
 
+// UTF-8 text as a JSON string: every control character (C0, DEL, C1) escaped, so that none
+// reaches a terminal that shows the JSON.
 std::string JsonString(const std::string& utf8)
 {
     std::string out = "\"";
-    for (char c : utf8) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Sequence sequence = Utf8SequenceAt(utf8, at);
+        const char c = utf8[at];
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (sequence.m_fault == Utf8Fault::None && IsControlCharacter(sequence.m_codePoint)) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.m_codePoint));
             out += escaped;
         } else {
-            out += c;
+            out.append(utf8, at, sequence.m_length);
         }
+        at += sequence.m_length;
     }
     return out + "\"";
 }
@@ -259,10 +264,8 @@ bool SearchRequest(const std::vector<Source>& sources, Hit& best, wxString& erro
                 break;
             at = end + 1;
         }
-        if (begins.length() > 40)
-            begins = begins.substr(0, 40) + "...";
-        error = wxString::Format("%s %d: not a licence request: it begins with \"%s\", and no line", first.m_where,
-                                 number, begins) +
+        error = wxString::Format("%s %d: not a licence request: it begins with %s, and no line", first.m_where, number,
+                                 QuoteLineForMessage(begins)) +
                 (sources.size() > 1 ? " of the mail's texts" : "") + " begins with " + kProductLabel +
                 L"...】 (quoted or not)";
         return false;
@@ -423,11 +426,18 @@ bool ReadRequestBytes(const std::string& bytes, ReadRequestInput& input, wxStrin
     }
     for (Source& source : sources) {
         const std::string& text = source.m_mailText != nullptr ? source.m_mailText->m_text : bytes;
-        source.m_text = wxString::FromUTF8(text.data(), text.size());
-        if (source.m_text.empty() && !text.empty()) {
-            error = "the text is not UTF-8";
+        // Strictly UTF-8 (a mail's text is, after its charset): the conversion to wxString would
+        // take a surrogate or an overlong form as a character, which the request cannot hold.
+        const std::size_t invalid = FindInvalidUtf8(text);
+        if (invalid != std::string::npos) {
+            error = wxString::Format("%s %d: ", source.m_where, LineOfOffset(text, invalid)) +
+                    DescribeInvalidUtf8(text, invalid);
+            const std::string charset = NameLikelyChineseCharset(text);
+            if (!charset.empty())
+                error += "; the text reads as " + charset + ": save it as UTF-8, or mail it with its charset declared";
             return false;
         }
+        source.m_text = wxString::FromUTF8(text.data(), text.size());
     }
     Hit hit;
     if (!SearchRequest(sources, hit, error))
@@ -552,7 +562,8 @@ int RunReadRequest(const std::vector<wxString>& arguments)
         } else if (argument == "--csv") {
             csv = true;
         } else if (argument.StartsWith("--")) {
-            Tell("machine-code: unknown option \"" + argument + "\" of read-request (see machine-code --help)");
+            Tell("machine-code: unknown option " + QuoteForMessage(argument) +
+                 " of read-request (see machine-code --help)");
             return kExitUsage;
         } else {
             files.push_back(argument);

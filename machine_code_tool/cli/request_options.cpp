@@ -113,7 +113,7 @@ bool ParseFeatures(const wxString& value, std::array<bool, kFeatureCount>& featu
         at = end + 1;
         if (name.empty())
             continue;
-        if (name.IsSameAs("defaults", false)) {
+        if (IsSameIgnoringAsciiCase(name, "defaults")) {
             for (size_t i = 0; i < table.size(); ++i)
                 features[i] = features[i] || table[i].onByDefault;
             continue;
@@ -148,10 +148,10 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
         return true;
     case ValueKind::Product: {
         const TextCatalogue chinese(0), english(1);
-        if (value.IsSameAs("tolvarin", false) || value == english.ProductTolvarin() ||
+        if (IsSameIgnoringAsciiCase(value, "tolvarin") || value == english.ProductTolvarin() ||
             value == chinese.ProductTolvarin())
             input.m_form.product = 0;
-        else if (value.IsSameAs("meskaron", false) || value == english.ProductMeskaron() ||
+        else if (IsSameIgnoringAsciiCase(value, "meskaron") || value == english.ProductMeskaron() ||
                  value == chinese.ProductMeskaron())
             input.m_form.product = 1;
         else {
@@ -162,9 +162,9 @@ bool SetFormValue(const FormOption& option, const wxString& value, RequestInput&
     }
     case ValueKind::LicenceType: {
         const TextCatalogue chinese(0);
-        if (value.IsSameAs("trial", false) || value == chinese.Trial())
+        if (IsSameIgnoringAsciiCase(value, "trial") || value == chinese.Trial())
             input.m_form.licenceType = 0;
-        else if (value.IsSameAs("standard", false) || value == chinese.Standard())
+        else if (IsSameIgnoringAsciiCase(value, "standard") || value == chinese.Standard())
             input.m_form.licenceType = 1;
         else {
             error = name + " takes trial or standard, not " + Quoted(value);
@@ -210,9 +210,7 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue =
-            FindFormOption(name) != nullptr || name == "form" || name == "output" || name == "qr-png" || name == "lang";
-        if (!takesValue) {
+        if (!RequestOptionTakesValue(name)) {
             if (name != "copy" && name != "send" && name != "qr") {
                 error = "unknown option " + Quoted("--" + name) + " of request (see machine-code --help)";
                 return false;
@@ -295,6 +293,11 @@ bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand&
             return false;
     }
     return true;
+}
+
+bool RequestOptionTakesValue(const wxString& name)
+{
+    return FindFormOption(name) != nullptr || name == "form" || name == "output" || name == "qr-png" || name == "lang";
 }
 
 wxString QuoteForMessage(const wxString& text)

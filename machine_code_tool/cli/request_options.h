@@ -46,6 +46,9 @@ struct RequestCommand {
 bool ParseRequestCommand(const std::vector<wxString>& arguments, RequestCommand& command, wxString& error,
                          bool (*readFile)(const wxString& path, std::string& bytes, std::string& reason));
 
+// Whether the option "--`name`" of `request` takes a value ("--name value" or "--name=value").
+bool RequestOptionTakesValue(const wxString& name);
+
 // Whether a count of `input` is past the signed 32-bit range (2147483647), with `error` naming it.
 // The window reads such a count as 0 and leaves it out of the request; the command line says so
 // instead of sending a request without it.

@@ -1,7 +1,5 @@
 #include "mail/mail_reading.h"
 
-#include <utf8.h>
-
 #include <vector>
 
 #include "common/base64.h"
@@ -127,6 +125,58 @@ const std::string* FindField(const Entity& entity, const char* name)
             return &field.m_value;
     }
     return nullptr;
+}
+
+// Why an entity is read by no guess: a field that RFC 2045 allows once in a header (and, for a
+// mail's own header, RFC 5322's Reply-To), there twice. Empty when none is.
+std::string FieldTwice(const Entity& entity, bool mailHeader)
+{
+    static const struct {
+        const char* m_name;  // lower case
+        const char* m_shown;
+        bool m_mailOnly;
+    } kOnce[] = {
+        {"reply-to", "Reply-To", true},
+        {"content-type", "Content-Type", false},
+        {"content-transfer-encoding", "Content-Transfer-Encoding", false},
+    };
+    for (const auto& once : kOnce) {
+        if (once.m_mailOnly && !mailHeader)
+            continue;
+        int count = 0;
+        for (const HeaderField& field : entity.m_fields)
+            count += field.m_name == once.m_name ? 1 : 0;
+        if (count > 1)
+            return std::string("two ") + once.m_shown + " fields in one header, where a mail has at most one";
+    }
+    return std::string();
+}
+
+// A structured field's value (RFC 5322, section 3.2.2) as one line: each run of blanks outside a
+// quoted string, the tab of a folded line included, as one space.
+std::string CollapseFoldingWhiteSpace(const std::string& value)
+{
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (out.empty() || out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        out += c;
+        if (quoted && c == '\\' && i + 1 < value.size())
+            out += value[++i];
+        else if (c == '"')
+            quoted = !quoted;
+    }
+    return out;
+}
+
+bool IsUtf8CharsetName(const std::string& name)
+{
+    return name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii";
 }
 
 // A Content-Type value: "type/subtype" in lower case and its parameters (names in lower case).
@@ -406,7 +456,7 @@ bool DecodeTransferEncoding(const Entity& entity, std::string& bytes, std::strin
         bytes = DecodeQuotedPrintable(entity.m_body);
         return true;
     }
-    error = "the mail's transfer encoding " + ValidUtf8(encoding.substr(0, 60)) + " is none that mail uses for text";
+    error = "the mail's transfer encoding " + Printable(encoding.substr(0, 60)) + " is none that mail uses for text";
     return false;
 }
 
@@ -416,8 +466,9 @@ MailHeader HeaderOf(const Entity& entity)
         const std::string* value = FindField(entity, name);
         return value != nullptr ? TrimBlanks(*value) : std::string();
     };
-    return {DecodeHeaderWords(field("subject")), DecodeHeaderWords(field("reply-to")), ValidUtf8(field("date")),
-            ValidUtf8(field("message-id"))};
+    // The Reply-To is a structured field: the blanks of its folding are one space.
+    return {DecodeHeaderWords(field("subject")), DecodeHeaderWords(CollapseFoldingWhiteSpace(field("reply-to"))),
+            ValidUtf8(field("date")), ValidUtf8(field("message-id"))};
 }
 
 // Takes a mail apart into the texts it shows (ReadMail).
@@ -482,6 +533,11 @@ void MailWalker::WalkPart(const Entity& entity, int depth, const std::string& se
         m_error = "more than " + std::to_string(kMaxMailParts) + " parts: no request mail has";
         return;
     }
+    const std::string twice = FieldTwice(entity, false);
+    if (!twice.empty()) {
+        Skip(section, twice);
+        return;
+    }
     const ContentType type = TypeOf(entity, "text/plain");
     if (IsMultipart(type)) {
         WalkMultipart(entity, type, depth, section, mailIndex);
@@ -504,6 +560,11 @@ void MailWalker::WalkPart(const Entity& entity, int depth, const std::string& se
     Entity inner;
     if (!SplitEntity(bytes, inner, "the header of the mail attached as part " + section, error)) {
         m_mail.m_skipped.push_back(error);
+        return;
+    }
+    const std::string innerTwice = FieldTwice(inner, true);
+    if (!innerTwice.empty()) {
+        Skip(section, "the attached mail: " + innerTwice);
         return;
     }
     m_mail.m_mails.push_back(HeaderOf(inner));
@@ -571,7 +632,7 @@ void MailWalker::ReadText(const Entity& entity, const ContentType& type, const s
 {
     if (type.m_type != "text/plain" && type.m_type != "text/html") {
         if (section == "1" && !m_multipart)
-            Skip(section, "the mail's content is " + ValidUtf8(type.m_type.substr(0, 60)) +
+            Skip(section, "the mail's content is " + Printable(type.m_type.substr(0, 60)) +
                               ", not the text of a request (text/plain or text/html)");
         return;
     }
@@ -585,7 +646,18 @@ void MailWalker::ReadText(const Entity& entity, const ContentType& type, const s
         charset = "utf-8";
     MailText text;
     if (!DecodeCharsetText(charset, bytes, text.m_text)) {
-        Skip(section, "the mail's body is not text in the charset it declares (" + ValidUtf8(charset.substr(0, 60)) +
+        const std::size_t invalid = FindInvalidUtf8(bytes);
+        if (IsUtf8CharsetName(LowerCase(TrimBlanks(charset))) && invalid != std::string::npos) {
+            std::string why = (section == "1" && !m_multipart ? "the mail's body, line " : "line ") +
+                              std::to_string(LineOfOffset(bytes, invalid)) + ": " +
+                              DescribeInvalidUtf8(bytes, invalid) + ", in a text that declares UTF-8";
+            const std::string likely = NameLikelyChineseCharset(bytes);
+            if (!likely.empty())
+                why += "; it reads as " + likely + ", which the sender's mail program did not declare";
+            Skip(section, why);
+            return;
+        }
+        Skip(section, "the mail's body is not text in the charset it declares (" + Printable(charset.substr(0, 60)) +
                           "), or that charset is none of UTF-8, GB18030, GBK, GB2312");
         return;
     }
@@ -604,8 +676,8 @@ void MailWalker::ReadText(const Entity& entity, const ContentType& type, const s
 bool DecodeCharsetText(const std::string& charset, const std::string& bytes, std::string& utf8)
 {
     const std::string name = LowerCase(TrimBlanks(charset));
-    if (name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii") {
-        if (!utf8::is_valid(bytes.begin(), bytes.end()))
+    if (IsUtf8CharsetName(name)) {
+        if (!IsUtf8(bytes))
             return false;
         utf8 = bytes;
         return true;
@@ -616,6 +688,33 @@ bool DecodeCharsetText(const std::string& charset, const std::string& bytes, std
         name == "euc-cn")
         return DecodeChineseCharset(ChineseCharset::Gbk, bytes, utf8);
     return false;
+}
+
+std::string NameLikelyChineseCharset(const std::string& bytes)
+{
+    // Text in GBK breaks UTF-8 at nearly every character, and forms a well-formed multi-byte
+    // sequence only by chance; its first break is a byte that begins no sequence, one cut short,
+    // or a two-byte overlong form (C0 and C1 begin GBK characters). A surrogate, a code point
+    // past U+10FFFF or a longer overlong form is UTF-8 made wrongly, or on purpose.
+    std::size_t faults = 0, characters = 0;
+    Utf8Sequence first;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Utf8Sequence sequence = Utf8SequenceAt(bytes, at);
+        if (sequence.m_fault != Utf8Fault::None && faults++ == 0)
+            first = sequence;
+        characters += sequence.m_fault == Utf8Fault::None && sequence.m_length > 1 ? 1 : 0;
+        at += sequence.m_length;
+    }
+    const bool gbkShaped = first.m_fault == Utf8Fault::NoLead || first.m_fault == Utf8Fault::CutShort ||
+                           (first.m_fault == Utf8Fault::Overlong && first.m_length == 2);
+    if (faults == 0 || faults < characters || !gbkShaped)
+        return std::string();
+    std::string ignored;
+    if (DecodeChineseCharset(ChineseCharset::Gbk, bytes, ignored))
+        return "GBK";
+    if (DecodeChineseCharset(ChineseCharset::Gb18030, bytes, ignored))
+        return "GB18030";
+    return std::string();
 }
 
 std::string DecodeHeaderWords(const std::string& value)
@@ -686,6 +785,11 @@ bool ReadMailMessage(const std::string& bytes, ReadMail& mail, std::string& erro
     }
     Entity entity;
     if (!SplitEntity(bytes, entity, "the mail's header", error))
+        return false;
+    // The reply address goes into the form file, and the type and encoding decide the text: one
+    // of each, or none, but never a guess between two.
+    error = FieldTwice(entity, true);
+    if (!error.empty())
         return false;
     mail.m_mails.push_back(HeaderOf(entity));
     MailWalker walker(mail);

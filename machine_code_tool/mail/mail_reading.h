@@ -25,7 +25,8 @@ constexpr int kMaxMailNesting = 4;
 constexpr std::size_t kMaxMailParts = 1000;
 
 // The header fields of a mail: unfolded, blanks around them dropped, RFC 2047 encoded words
-// decoded, as UTF-8 (a byte that is not UTF-8 becomes U+FFFD); empty when the mail has none.
+// decoded, as UTF-8 (a byte that is not UTF-8 becomes U+FFFD); empty when the mail has none. In
+// the Reply-To, a structured field, each run of blanks outside quoted strings is one space.
 struct MailHeader {
     std::string m_subject;
     std::string m_replyTo;
@@ -67,8 +68,10 @@ bool LooksLikeMail(const std::string& bytes);
 // binary, base64 and quoted-printable; charsets UTF-8 (and US-ASCII, its part), GB18030, GBK and
 // GB2312 (read as GBK, which contains it); text/plain with format=flowed (RFC 3676) as its lines
 // were before they were flowed. Returns false with `error` (English) for a header that is not
-// one, for a mail larger than kMaxMailBytes or of more than kMaxMailParts parts, and for a mail
-// without any text that could be read (the first reason a part was left out).
+// one, for a mail whose own header has two Reply-To, Content-Type or Content-Transfer-Encoding
+// fields, for a mail larger than kMaxMailBytes or of more than kMaxMailParts parts, and for a mail
+// without any text that could be read (the first reason a part was left out: a part with two of
+// those fields, a text that declares UTF-8 and is not, with its line and byte offset, ...).
 bool ReadMailMessage(const std::string& bytes, ReadMail& mail, std::string& error);
 
 // `value` of an unstructured header field with its RFC 2047 encoded words ("=?charset?Q?...?=",
@@ -80,3 +83,10 @@ std::string DecodeHeaderWords(const std::string& value);
 // `bytes` in the named charset (any letter case; the names above) as UTF-8. False when the
 // charset is not one of those, or `bytes` are not valid in it.
 bool DecodeCharsetText(const std::string& charset, const std::string& bytes, std::string& utf8);
+
+// For a message about text that is not UTF-8: the charset it most likely is in, "GBK" when it is
+// GBK text throughout (as Notepad saves Chinese text as "ANSI" on Chinese Windows), "GB18030"
+// when only that reads it; empty when neither does, for UTF-8 text, and for text that breaks UTF-8
+// as GBK does not: less often than it forms well-formed multi-byte sequences, or first with a
+// surrogate, a code point past U+10FFFF or an overlong form of three or four bytes.
+std::string NameLikelyChineseCharset(const std::string& bytes);

@@ -23,6 +23,11 @@ const std::array<Feature, kFeatureCount>& FeatureTable();
 constexpr int kSafeCopyId = 6030;
 constexpr int kCopySnapshotId = 6031;
 
+// Whether `a` and `b` are the same text but for the letter case of A to Z: how the command line
+// compares names that users type. Other letters are compared as they are, so the result is the
+// same under every locale (which would otherwise decide whether the Kelvin sign is a "k").
+bool IsSameIgnoringAsciiCase(const wxString& a, const wxString& b);
+
 // The position in FeatureTable() of the feature named `name`: its English label in any letter
-// case, or its Chinese label exactly. Empty when no feature has that name.
+// case of A to Z, or its Chinese label exactly. Empty when no feature has that name.
 std::optional<std::size_t> FindFeature(const wxString& name);

@@ -38,8 +38,10 @@ constexpr std::size_t kMaxRequestTextLength = std::size_t{256} * 1024;
 // CRLF, an optional byte order mark (U+FEFF) at the start, blank lines (nothing but white space)
 // before and after. The lines must be those the composition writes, in its order: the fixed
 // labels, a known product, no field twice, counts of digits that read as non-zero, features
-// listed by their Chinese names in the table's order, then the machine code line. Returns false
-// with the first line that does not fit. The licensee of a Trial request is what stands before
+// listed by their Chinese names in the table's order, then the machine code line, and no control
+// character (C0, DEL, C1) in any of them, as no field of the window holds one. Returns false
+// with the first line that does not fit; a message quotes a line with its control characters
+// escaped. The licensee of a Trial request is what stands before
 // "(试用授权)"; when that would leave it empty, the request is read as a Standard one whose
 // licensee ends in it, which composes the same text.
 bool ReadRequestText(const wxString& text, ReadRequestValues& values, RequestReadError& error);
@@ -47,3 +49,8 @@ bool ReadRequestText(const wxString& text, ReadRequestValues& values, RequestRea
 // The labels that the request's lines begin with, in the order the composition writes them (the
 // brands of the 复合机数 line, which follow its label, are not among them; nor is the blank line).
 std::vector<wxString> RequestLineLabels();
+
+// A line's text for a message, in double quotes: at most 40 characters ("..." after them), never
+// half of a UTF-16 pair, its control characters and backslashes escaped as Printable does
+// (common/byte_text.h), so that what a text holds never reaches the terminal raw.
+wxString QuoteLineForMessage(const wxString& line);

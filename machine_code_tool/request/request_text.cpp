@@ -1,5 +1,6 @@
 #include "request/request_text.h"
 
+#include "common/byte_text.h"
 #include "request/count_field.h"
 #include "request/feature_table.h"
 
@@ -26,6 +27,16 @@ wxString MissingValueMessage(MissingValue missing, const TextCatalogue& texts)
     case MissingValue::None: break;
     }
     return wxString();
+}
+
+bool FindControlCharacter(const wxString& text, unsigned& code)
+{
+    for (wxUniChar c : text) {
+        code = static_cast<unsigned>(c.GetValue());
+        if (IsControlCharacter(code))
+            return true;
+    }
+    return false;
 }
 
 wxString ReplaceAll(const wxString& text, const wxString& search, const wxString& replacement)

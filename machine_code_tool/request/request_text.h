@@ -22,6 +22,11 @@ struct RequestForm {
     wxString machineCode;
 };
 
+// Whether `text` holds a control character (C0, tab and line feed included, DEL or C1), and the
+// first one's code point. No field of the window can hold one, and in a request a line break
+// would add lines of its own.
+bool FindControlCharacter(const wxString& text, unsigned& code);
+
 // The fixed labels of the request text's lines, which the composition writes and its reader
 // reads, and the bracket that closes a field.
 inline constexpr const wchar_t* kProductLabel = L"授权产品 【";

@@ -1170,7 +1170,8 @@ TEST(ReadRequest, TextThatDoesNotFitIsRefusedWithItsLine)
          "line 6: the \xe7\xba\xaf\xe6\x89\x93\xe5\x8d\xb0\xe6\x9c\xba\xe6\x95\xb0 \xe3\x80\x90 line: the count \"five\" is not"},
         {"a mail without a request", "Subject: hello\r\n\r\nHello!\r\n",
          "the mail's body, line 1: not a licence request"},
-        {"bytes that are not UTF-8", "\xB0\xE6\xB1\xBE\n", "the text is not UTF-8"},
+        {"bytes that are not UTF-8", "\xB0\xE6\xB1\xBE\n",
+         "line 1: not UTF-8 at byte offset 0: B0 begins no UTF-8 character; the text reads as GBK"},
     };
     ScratchDirectory scratch;
     for (const auto& c : cases) {
@@ -1427,4 +1428,330 @@ TEST(ReadRequest, ManyMailsAtOnceAsJsonLinesAndCsv)
     ASSERT_NE(first, read.end()) << forms.m_out;
     std::ofstream(scratch.Path() / "form.txt", std::ios::binary) << first->second;
     EXPECT_EQ(RunMachineCode({"request", "--form", ProgramPath(scratch.Path() / "form.txt")}).m_out, relayed.m_text);
+}
+
+// Bytes that no form holds, from each way in: a form file, an option, the request or the mail
+// that read-request reads. Each is refused naming its line (or option) and, for bytes that are
+// not UTF-8, their byte offset: exit 2 for request, with nothing written to --output, and 7 for
+// read-request, with nothing on standard output. No control byte of the input reaches the
+// terminal raw. What read-request takes, request --form composes again, byte for byte.
+TEST(HostileBytes, AreRefusedWhereTheyComeIn)
+{
+    const ProgramRun printed = RunMachineCode(Request({"--machine-code", kExampleCode}));
+    ASSERT_EQ(printed.m_status, 0) << printed.m_err;
+    const std::string& text = printed.m_out;
+    const std::size_t licensee = text.find("Example Co");  // on line 3
+    auto withLicensee = [&text, licensee](const std::string& bytes) {
+        return std::string(text).replace(licensee, 10, bytes);
+    };
+    const std::string at = std::to_string(licensee + 2);  // "Ex" first
+    auto form = [](const std::string& bytes) {
+        return "reseller = R\nlicensee = Ex" + bytes + "ample Co\nproduct-version = V\n";  // its bytes at 26
+    };
+    const std::string mail = "From: licensing@test.invalid\r\nSubject: request\r\nMIME-Version: 1.0\r\n";
+    const std::string utf8Mail = mail + "Content-Type: text/plain; charset=UTF-8\r\n\r\n";
+    // GB18030 in base64, with U+0080 (81 30 81 30) in the licensee "Smile ...".
+    std::string gb18030;
+    ASSERT_TRUE(Base64Decode(request_mail_fixtures::kGb18030Base64, gb18030));
+    gb18030.replace(gb18030.find("Smile"), 5, "Smi\x81\x30\x81\x30le");
+    const bool wine = UnderWine();
+
+    enum Via { kFormFile, kOptions, kReadRequest };
+    const struct {
+        const char* what;
+        bool run;
+        Via via;
+        std::vector<std::string> options;  // kOptions: after the valid form's
+        std::string bytes;                 // kFormFile: the form file; kReadRequest: its input
+        int status;
+        std::string message;  // in standard error; for read-request's 0, in the form it prints
+        std::map<std::string, std::string> environment;
+    } cases[] = {
+        // 1 to 3: UTF-8 as RFC 3629 has it, or nothing. Under Wine the options arrive as Wine
+        // converts the bytes of a Linux command line (U+FFFD for each of them), not as bytes.
+        {"a surrogate in a form file",
+         true,
+         kFormFile,
+         {},
+         form("\xED\xA0\x80"),
+         2,
+         "line 2: not UTF-8 at byte offset 26: ED A0 80 encodes a UTF-16 surrogate (U+D800)",
+         {}},
+        {"a surrogate in --licensee",
+         !wine,
+         kOptions,
+         {"--licensee",
+          "Ex\xED\xA0\x80"
+          "ample"},
+         "",
+         2,
+         "machine-code: --licensee: not UTF-8 at byte offset 2: ED A0 80 encodes a UTF-16 surrogate (U+D800)\n",
+         {}},
+        {"a surrogate in --reseller=",
+         !wine,
+         kOptions,
+         {"--reseller=R\xED\xBF\xBF"},
+         "",
+         2,
+         "machine-code: --reseller: not UTF-8 at byte offset 1: ED BF BF encodes a UTF-16 surrogate (U+DFFF)\n",
+         {}},
+        {"past U+10FFFF in --licensee",
+         !wine,
+         kOptions,
+         {"--licensee",
+          "Ex\xF4\x90\x80\x80"
+          "ample"},
+         "",
+         2,
+         "machine-code: --licensee: not UTF-8 at byte offset 2: F4 90 80 80 encodes U+110000, past U+10FFFF\n",
+         {}},
+        {"past U+10FFFF in a request",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Ex\xF4\x90\x80\x80"
+                      "ample Co"),
+         7,
+         "line 3: not UTF-8 at byte offset " + at + ": F4 90 80 80 encodes U+110000, past U+10FFFF",
+         {}},
+        {"past U+10FFFF in a mail",
+         true,
+         kReadRequest,
+         {},
+         utf8Mail + withLicensee("Ex\xF4\x90\x80\x80"
+                                 "ample Co"),
+         7,
+         "the mail's body, line 3: not UTF-8 at byte offset " + at + ": F4 90 80 80 encodes U+110000",
+         {}},
+        {"an overlong \"/\" in a form file",
+         true,
+         kFormFile,
+         {},
+         form("\xE0\x80\xAF"),
+         2,
+         "line 2: not UTF-8 at byte offset 26: E0 80 AF is an overlong form of U+002F",
+         {}},
+        {"an overlong \"/\" in --product-version",
+         !wine,
+         kOptions,
+         {"--product-version=V3\xE0\x80\xAF"
+          "0"},
+         "",
+         2,
+         "machine-code: --product-version: not UTF-8 at byte offset 2: E0 80 AF is an overlong form of U+002F\n",
+         {}},
+        {"an overlong \"/\" in a request",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Ex\xE0\x80\xAF"
+                      "ample Co"),
+         7,
+         "line 3: not UTF-8 at byte offset " + at + ": E0 80 AF is an overlong form of U+002F",
+         {}},
+        // 4: a form file in a Chinese charset, as an older Notepad saves it.
+        {"a form file in GBK",
+         true,
+         kFormFile,
+         {},
+         "reseller = R\nlicensee = \xCA\xBE\xC0\xFD\xB9\xAB\xCB\xBE\n",
+         2,
+         "line 2: not UTF-8 at byte offset 26: C0 is cut short (C0 begins a character of 2 bytes); the file reads as "
+         "GBK text (as older Notepads save Chinese text): save it as UTF-8",
+         {}},
+        {"a form file in GB18030",
+         !wine,
+         kFormFile,
+         {},
+         "reseller = R\nlicensee = \xCA\xBE\xC0\xFD\x95\x32\x82\x36\n",
+         2,
+         "the file reads as GB18030 text",
+         {}},
+        // 5: control characters in a request's values, as no field of the window holds them.
+        {"a tab in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Example\tCo"),
+         7,
+         "line 3: a control character (U+0009); no field of the window holds one",
+         {}},
+        // A CR alone ends a line, as old Mac editors write them: it cuts the licensee's line.
+        {"a CR in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Example\rCo"),
+         7,
+         "line 3: the \xe6\x8e\x88\xe6\x9d\x83\xe7\x94\xa8\xe6\x88\xb7\xe5\x85\xa8\xe7\xa7\xb0 \xe3\x80\x90 line does not end in",
+         {}},
+        {"an escape in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Example\x1B[2JCo"),
+         7,
+         "line 3: a control character (U+001B)",
+         {}},
+        {"a bell in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Example\aCo"),
+         7,
+         "line 3: a control character (U+0007)",
+         {}},
+        {"a NUL in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee(std::string("Example\0Co", 10)),
+         7,
+         "line 3: a control character (U+0000)",
+         {}},
+        {"DEL in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Example\x7F"
+                      "Co"),
+         7,
+         "line 3: a control character (U+007F)",
+         {}},
+        {"C1 in a value",
+         true,
+         kReadRequest,
+         {},
+         withLicensee("Example\xC2\x85"
+                      "Co"),
+         7,
+         "line 3: a control character (U+0085)",
+         {}},
+        {"U+0080 in a GB18030 mail",
+         !wine,
+         kReadRequest,
+         {},
+         mail + "Content-Type: text/plain; charset=GB18030\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+             Base64Encode(reinterpret_cast<const unsigned char*>(gb18030.data()), gb18030.size()),
+         7,
+         "the mail's body, line 3: a control character (U+0080)",
+         {}},
+        // 6: what the input declares is shown escaped.
+        {"escapes in the first line",
+         true,
+         kReadRequest,
+         {},
+         "\x1B]0;title\a\x1B[2J hello\nplease send a licence\n",
+         7,
+         "line 1: not a licence request: it begins with \"\\x1B]0;title\\x07\\x1B[2J hello\"",
+         {}},
+        {"an escape in the Content-Type",
+         true,
+         kReadRequest,
+         {},
+         mail + "Content-Type: text/\x1B[31mhtml\a; charset=UTF-8\r\n\r\n" + text,
+         7,
+         "the mail's content is text/\\x1B[31mhtml\\x07, not",
+         {}},
+        {"an escape in the charset",
+         true,
+         kReadRequest,
+         {},
+         mail + "Content-Type: text/plain; charset=\"x\x1B[2J\a\"\r\n\r\n" + text,
+         7,
+         "(x\\x1B[2J\\x07)",
+         {}},
+        {"an escape in the transfer encoding",
+         true,
+         kReadRequest,
+         {},
+         utf8Mail.substr(0, utf8Mail.size() - 2) + "Content-Transfer-Encoding: x\x1B[2J\a\r\n\r\n" + text,
+         7,
+         "transfer encoding x\\x1B[2j\\x07 is",
+         {}},
+        // 7: a folded Reply-To, unfolded; fields a mail has at most once, twice.
+        {"a folded Reply-To",
+         true,
+         kReadRequest,
+         {},
+         mail + "Reply-To: \"Long Name\"\r\n\t<a@b.test>\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n" + text,
+         0,
+         "\nreply-to = \"\"Long Name\" <a@b.test>\"\n",
+         {}},
+        {"two Reply-To",
+         true,
+         kReadRequest,
+         {},
+         mail + "Reply-To: a@b.test\r\nReply-To: c@d.test\r\n\r\n" + text,
+         7,
+         "two Reply-To fields in one header, where a mail has at most one",
+         {}},
+        {"two Content-Type",
+         true,
+         kReadRequest,
+         {},
+         mail + "Content-Type: text/plain; charset=UTF-8\r\nContent-Type: text/html\r\n\r\n" + text,
+         7,
+         "two Content-Type fields",
+         {}},
+        {"two Content-Transfer-Encoding",
+         true,
+         kReadRequest,
+         {},
+         mail + "Content-Transfer-Encoding: 8bit\r\nContent-Transfer-Encoding: base64\r\n\r\n" + text,
+         7,
+         "two Content-Transfer-Encoding fields",
+         {}},
+        // 8: a line of ideographic spaces after the request is blank, whatever the locale.
+        {"U+3000 after the request, LC_ALL=C",
+         true,
+         kReadRequest,
+         {},
+         text + "\xE3\x80\x80\n",
+         0,
+         "\nlicensee = \"Example Co\"\n",
+         {{"LC_ALL", "C"}}},
+        {"U+3000 after the request, LC_ALL=C.UTF-8",
+         true,
+         kReadRequest,
+         {},
+         text + "\xE3\x80\x80\n",
+         0,
+         "\nlicensee = \"Example Co\"\n",
+         {{"LC_ALL", "C.UTF-8"}}},
+    };
+    ScratchDirectory scratch;
+    const fs::path input = scratch.Path() / "input.txt", output = scratch.Path() / "request.txt";
+    for (const auto& c : cases) {
+        if (!c.run)
+            continue;
+        std::ofstream(input, std::ios::binary | std::ios::trunc) << c.bytes;
+        fs::remove(output);
+        std::vector<std::string> arguments = c.via == kReadRequest ? std::vector<std::string>{"read-request"}
+                                             : c.via == kFormFile  ? Request({"--form", ProgramPath(input)})
+                                                                   : Request(c.options);
+        if (c.via == kReadRequest)
+            arguments.push_back(ProgramPath(input));
+        else
+            arguments.insert(arguments.end(), {"--output", ProgramPath(output)});
+        const ProgramRun run = RunMachineCode(arguments, c.environment);
+        EXPECT_EQ(run.m_status, c.status) << c.what << "\n" << run.m_err;
+        EXPECT_EQ(run.m_err.find_first_of("\x1B\a"), std::string::npos) << c.what << ": raw on the terminal";
+        EXPECT_EQ(run.m_out.find_first_of("\x1B\a"), std::string::npos) << c.what << ": raw on the terminal";
+        if (c.status != 0) {
+            EXPECT_NE(run.m_err.find(c.message), std::string::npos) << c.what << ": expected\n"
+                                                                    << c.message << "\nin\n"
+                                                                    << run.m_err;
+            EXPECT_EQ(run.m_out, "") << c.what;
+            EXPECT_FALSE(fs::exists(output)) << c.what << ": --output written";
+            continue;
+        }
+        EXPECT_NE(run.m_out.find(c.message), std::string::npos) << c.what << ": expected\n"
+                                                                << c.message << "\nin\n"
+                                                                << run.m_out;
+        std::ofstream(scratch.Path() / "form.txt", std::ios::binary | std::ios::trunc) << run.m_out;
+        const ProgramRun again = RunMachineCode({"request", "--form", ProgramPath(scratch.Path() / "form.txt")});
+        EXPECT_EQ(again.m_status, 0) << c.what << "\n" << again.m_err;
+        EXPECT_EQ(again.m_out, text) << c.what;
+    }
 }

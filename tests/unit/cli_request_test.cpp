@@ -104,7 +104,23 @@ TEST(ParseRequestCommand, WhatItRefuses)
          "\"f\", line 3: unknown key \"send\""},
         {"an unclosed quote", Arguments({"--form", "f"}), "licensee = \"L\n",
          "\"f\", line 1: the quoted value has no closing"},
-        {"not UTF-8", Arguments({"--form", "f"}), "licensee = \xff\n", "\"f\", the file is not UTF-8 text"},
+        // Strictly UTF-8, with the line and the byte offset in the file (a byte order mark counts).
+        {"not UTF-8", Arguments({"--form", "f"}), "licensee = \xff\n",
+         "\"f\", line 1: not UTF-8 at byte offset 11: FF begins no UTF-8 character"},
+        {"a surrogate", Arguments({"--form", "f"}),
+         "\xef\xbb\xbf# c\nreseller = R\nlicensee = Ex\xed\xa0\x80"
+         "ample\n",
+         "\"f\", line 3: not UTF-8 at byte offset 33: ED A0 80 encodes a UTF-16 surrogate (U+D800)"},
+        {"past U+10FFFF", Arguments({"--form", "f"}), "licensee = \"\xf4\x90\x80\x80\"\n",
+         "\"f\", line 1: not UTF-8 at byte offset 12: F4 90 80 80 encodes U+110000, past U+10FFFF"},
+        {"an overlong \"/\"", Arguments({"--form", "f"}),
+         "product-version = V3\xe0\x80\xaf"
+         "0\n",
+         "\"f\", line 1: not UTF-8 at byte offset 20: E0 80 AF is an overlong form of U+002F"},
+        {"GBK, as an older Notepad saves it", Arguments({"--form", "f"}),
+         "reseller = R\nlicensee = \xca\xbe\xc0\xfd\xb9\xab\xcb\xbe\n",
+         "\"f\", line 2: not UTF-8 at byte offset 26: C0 is cut short (C0 begins a character of 2 bytes); the file "
+         "reads as GBK text (as older Notepads save Chinese text): save it as UTF-8"},
         {"a bad value in the file", Arguments({"--form", "f"}), "sharp = many\n", "--sharp takes a number"},
         // Blanks around a key and its value, tabs included, are layout; inside them no control
         // character is taken.
@@ -121,6 +137,14 @@ TEST(ParseRequestCommand, WhatItRefuses)
         EXPECT_FALSE(ParseRequestCommand(c.arguments, command, error, ReadFixture)) << c.what;
         EXPECT_TRUE(error.StartsWith(c.error)) << c.what << ": " << error;
     }
+    // A surrogate is UTF-8 made wrongly, not GBK, though GBK reads these bytes too.
+    g_formFile =
+        "licensee = Ex\xed\xa0\x80"
+        "ample\n";
+    RequestCommand command;
+    wxString error;
+    EXPECT_FALSE(ParseRequestCommand(Arguments({"--form", "f"}), command, error, ReadFixture));
+    EXPECT_EQ(error.Find("GBK"), wxNOT_FOUND) << error;
 }
 
 // Counts past the signed 32-bit range, which the window reads as 0, are named.

@@ -2,6 +2,7 @@
 // the form file of `machine-code request --form`, which must compose the same text byte for byte.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -266,6 +267,36 @@ TEST(ReadRequest, ALineThatDoesNotFitIsNamed)
         {"an empty features list", with(10, "选购功能列表 【】"), "line 10: the features list is empty"},
         {"no blank line before the code", with(11, "\x7f"), "line 11: the composition writes the blank line"},
         {"the text ends early", lines[0] + "\n" + lines[1] + "\n", "the text ends before the 授权用户全称 【 line"},
+        // No field of the window holds a control character, so no request does: request --form
+        // would refuse the form file of one.
+        {"a tab in a value", with(3, "授权用户全称 【Example\tCo】"),
+         "line 3: a control character (U+0009); no field of the window holds one"},
+        // A CR alone ends a line (as old Mac editors write them), so it cuts the value's line.
+        {"a CR inside a line", with(4, "代理商名称 【R\rS】"), "line 4: the 代理商名称 【 line does not end in 】"},
+        {"an escape in a count", with(8, "刷卡器数量【3\x1b[2J】"), "line 8: a control character (U+001B)"},
+        {"a NUL", with(5, std::string("授权版本 【V3") + '\0' + "】"), "line 5: a control character (U+0000)"},
+        {"DEL in the features", with(10, "选购功能列表 【刷卡打印;\x7f】"), "line 10: a control character (U+007F)"},
+        {"C1 in the machine code", with(13, "QkZF\xc2\x9b"), "line 13: a control character (U+009B)"},
+        {"a line that is no line of it, its escape shown escaped", with(2, "\x1b]0;title\x07"),
+         "line 2: \"\\x1B]0;title\\x07\" is not a line"},
+        {"a first line with an escape", "\x1b[2J\x07hello\n",
+         "line 1: not a licence request: it begins with \"\\x1B[2J\\x07hello\""},
+        // Strictly UTF-8: the line and the byte offset of the first sequence that is not.
+        {"past U+10FFFF",
+         with(3,
+              "授权用户全称 【Ex\xf4\x90\x80\x80"
+              "ample】"),
+         "line 3: not UTF-8 at byte offset " + std::to_string(text.find("Example Co") + 2) +
+             ": F4 90 80 80 encodes U+110000, past U+10FFFF"},
+        {"an overlong \"/\"",
+         with(5,
+              "授权版本 【V3\xe0\x80\xaf"
+              "0】"),
+         "line 5: not UTF-8 at byte offset " + std::to_string(text.find("V3.0.0") + 2) +
+             ": E0 80 AF is an overlong form of U+002F"},
+        {"a surrogate", with(4, "代理商名称 【\xed\xa0\x80】"), "line 4: not UTF-8 at byte offset "},
+        {"GBK", "\xca\xda\xc8\xa8\xb2\xfa\xc6\xb7 \xa1\xbe\n",
+         "line 1: not UTF-8 at byte offset 0: CA is cut short (CA begins a character of 2 bytes); the text reads as GBK"},
     };
     for (const auto& c : cases) {
         ReadRequestInput input;
@@ -725,7 +756,27 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
         {"an image", replaced("text/plain", "image/png") + "\r\n" + body, "the mail's content is image/png"},
         {"an unknown charset", replaced("charset=UTF-8", "charset=koi8-r") + "\r\n" + body, "(koi8-r)"},
         {"UTF-8 declared, GBK sent", head + "\r\n" + FromBase64(request_mail_fixtures::kGbkBase64),
-         "not text in the charset it declares (UTF-8)"},
+         "the mail's body, line 1: not UTF-8 at byte offset 0: CA is cut short (CA begins a character of 2 bytes), in "
+         "a text that declares UTF-8; it reads as GBK, which the sender's mail program did not declare"},
+        {"UTF-8 declared, past U+10FFFF sent", head + "\r\nline 1\r\nEx\xf4\x90\x80\x80\r\n",
+         "the mail's body, line 2: not UTF-8 at byte offset 10: F4 90 80 80 encodes U+110000, past U+10FFFF"},
+        // Fields that a mail has at most once: which of two is meant would be a guess.
+        {"two Reply-To fields", "Reply-To: other@x.test\r\n" + head + "\r\n" + body,
+         "two Reply-To fields in one header, where a mail has at most one"},
+        {"two Content-Type fields", "Content-Type: text/html\r\n" + head + "\r\n" + body, "two Content-Type fields"},
+        {"two Content-Transfer-Encoding fields", "Content-Transfer-Encoding: base64\r\n" + head + "\r\n" + body,
+         "two Content-Transfer-Encoding fields"},
+        {"two Content-Type fields in the text part",
+         "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n"
+         "Content-Type: text/plain; charset=GBK\r\n\r\n" +
+             text + "\r\n--b--\r\n",
+         "two Content-Type fields"},
+        // What the mail declares is shown with its control characters escaped.
+        {"an escape in the Content-Type", replaced("text/plain", "text/\x1b[2Jhtml\x07") + "\r\n" + body,
+         "the mail's content is text/\\x1B[2jhtml\\x07, not"},
+        {"an escape in the charset", replaced("charset=UTF-8", "charset=\"x\x1b[2J\"") + "\r\n" + body, "(x\\x1B[2J)"},
+        {"an escape in the transfer encoding", replaced("8bit", "x\x1b[2J\x07") + "\r\n" + body,
+         "transfer encoding x\\x1B[2j\\x07 is none"},
         {"GB18030 declared, a byte of no character",
          replaced("charset=UTF-8", "charset=GB18030") + "\r\n\xCA\xDA\xFF\xFF", "(GB18030)"},
         {"base64 declared, something else sent",
@@ -750,6 +801,39 @@ TEST(ReadRequest, MailsThatCarryNoRequestAreRefused)
         EXPECT_FALSE(ReadRequestBytes(c.mail, input, problem)) << c.what;
         EXPECT_NE(problem.utf8_string().find(c.expected), std::string::npos)
             << c.what << "\nexpected: " << c.expected << "\nactual: " << problem;
+    }
+}
+
+// A folded Reply-To is unfolded as RFC 5322 says (the line break goes, the blank stays, and in a
+// structured field a run of blanks outside quotes is one space): the form file's reply-to, which
+// request --form takes, and the JSON's.
+TEST(ReadRequest, AFoldedReplyToIsKeptUnfolded)
+{
+    std::string error;
+    const std::string text = Compose({"--licensee=L", "--reseller=R", "--product-version=V"}, 0, error);
+    ASSERT_EQ(error, "");
+    const struct {
+        const char* field;
+        const char* address;
+    } cases[] = {
+        {"Reply-To: \"Long Name\"\r\n\t<a@b.test>", "\"Long Name\" <a@b.test>"},
+        {"Reply-To:\r\n \"Long  Name\" \t\r\n  <a@b.test> ", "\"Long  Name\" <a@b.test>"},
+        {"reply-to: =?UTF-8?B?5L6L?=\r\n <a@b.test>", "\xe4\xbe\x8b <a@b.test>"},
+    };
+    for (const auto& c : cases) {
+        const std::string mail =
+            std::string("Subject: x\r\n") + c.field + "\r\nContent-Type: text/plain\r\n\r\n" + text;
+        ReadRequestInput input;
+        wxString problem;
+        ASSERT_TRUE(ReadRequestBytes(mail, input, problem)) << c.field << ": " << problem;
+        std::string json = "\"reply-to\": \"";
+        for (const char* p = c.address; *p != '\0'; ++p)
+            json += *p == '"' ? std::string("\\\"") : std::string(1, *p);
+        EXPECT_NE(FormatRequestJson(input).find(json + "\""), std::string::npos) << FormatRequestJson(input);
+        g_formFile = FormatRequestForm(input);
+        RequestCommand command;
+        ASSERT_TRUE(ParseRequestCommand({"--form", "read.txt"}, command, problem, ReadFormFixture)) << problem;
+        EXPECT_EQ(command.m_input.m_replyAddress.utf8_string(), c.address) << g_formFile;
     }
 }
 
@@ -875,6 +959,48 @@ TEST(ReadRequest, TheSystemsChineseCharsets)
     EXPECT_EQ(utf8, "\xf0\x9f\x98\x80");  // U+1F600, four bytes in GB18030
     EXPECT_FALSE(DecodeChineseCharset(ChineseCharset::Gb18030, "\xCA", utf8)) << "a character cut off";
     EXPECT_FALSE(DecodeChineseCharset(ChineseCharset::Gbk, "\xCA\xFF", utf8)) << "no character";
+
+    // 81 30 81 30 is U+0080, a C1 control character, which no request holds.
+    ASSERT_TRUE(DecodeChineseCharset(ChineseCharset::Gb18030, "\x81\x30\x81\x30", utf8));
+    ASSERT_EQ(utf8, "\xc2\x80");
+    std::string text = FromBase64(request_mail_fixtures::kGb18030Base64);
+    ASSERT_NE(text.find("Smile"), std::string::npos);
+    const std::string mail = "Content-Type: text/plain; charset=GB18030\r\n\r\n" +
+                             text.replace(text.find("Smile"), 5, "Smi\x81\x30\x81\x30le");
+    ReadRequestInput input;
+    wxString problem;
+    EXPECT_FALSE(ReadRequestBytes(mail, input, problem));
+    EXPECT_EQ(problem, "the mail's body, line 3: a control character (U+0080); no field of the window holds one");
+}
+
+// What the C library's locale decides (iswspace takes U+3000 under C.UTF-8 and not under C,
+// towlower makes "k" of the Kelvin sign) decides nothing here: under every locale the same.
+TEST(ReadRequest, TheSameUnderEveryLocale)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    int locales = 0;
+    for (const char* locale : {"C", "C.UTF-8", ".UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, locale) == nullptr)
+            continue;
+        ++locales;
+        std::string error;
+        const std::string text =
+            Compose({"--licensee=L", "--reseller=R", "--product-version=V", "--product=TOLVARIN"}, 0, error);
+        ASSERT_EQ(error, "") << locale;
+        std::string readError;
+        // Lines of an ideographic space around it are blank.
+        EXPECT_EQ(ComposeReadBack("\xe3\x80\x80\n" + text + "\n\xe3\x80\x80\n", 0, readError), text) << locale;
+        EXPECT_EQ(readError, "") << locale;
+        for (const char* option : {"--licence-type=TR\xc4\xb0"
+                                   "AL",
+                                   "--features=Quic\xe2\x84\xaa scan"}) {
+            error.clear();
+            Compose({"--licensee=L", "--reseller=R", "--product-version=V", option}, 0, error);
+            EXPECT_NE(error, "") << locale << ": " << option << " is no name of the form's";
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_GE(locales, 1);
 }
 
 }  // namespace
