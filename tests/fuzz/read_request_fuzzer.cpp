@@ -6,13 +6,19 @@
 // must be what the composition writes: the values read compose a text that reads back to the
 // same values and composes the same text, and the features summary of the form file's values is
 // the one the request holds. What the search finds and reads composes exactly the text it
-// brought back, and that text, searched again, is found whole with nothing to mend.
+// brought back, and that text, searched again, is found whole with nothing to mend. And
+// read-request itself, on the bytes: what it takes holds to the form file's own rules
+// (form_rules.h), stands byte for byte in the text it was read from where nothing was mended (no
+// byte read as another: an overlong "/" is no "/"), and the form file it writes is one that
+// request --form takes and composes the same request from.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "cli/read_request.h"
+#include "cli/request_options.h"
+#include "form_rules.h"
 #include "machine_id/machine_explanation.h"
 #include "mail/mail_reading.h"
 #include "request/features_summary.h"
@@ -22,10 +28,14 @@
 
 namespace {
 
-void Check(bool condition)
+using form_rules::Check;
+
+std::string g_formFile;
+
+bool ReadFormFile(const wxString&, std::string& bytes, std::string&)
 {
-    if (!condition)
-        std::abort();
+    bytes = g_formFile;
+    return true;
 }
 
 wxString Summary(const ReadRequestValues& values, const TextCatalogue& chinese)
@@ -118,11 +128,61 @@ void CheckAndSearch(const std::string& utf8)
     Search(text);
 }
 
+// A text as its lines stand: without a byte order mark, its line ends (CRLF, CR) line feeds.
+std::string Lines(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; i < text.size(); ++i) {
+        if (text[i] != '\r')
+            out += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != '\n')
+            out += '\n';
+    }
+    return out;
+}
+
+void CheckReadRequest(const std::string& bytes)
+{
+    static const TextCatalogue chinese(0);
+    ReadRequestInput input;
+    wxString error;
+    if (!ReadRequestBytes(bytes, input, error)) {
+        Check(!error.empty());
+        return;
+    }
+    const wxString composed = ComposeRequestText(input.m_values.m_form, chinese, chinese);
+    form_rules::CheckRequest(composed);
+    if (input.m_place.m_repairs == 0 && input.m_place.m_type != "text/html") {
+        std::string source = bytes;
+        if (input.m_mail) {
+            ReadMail mail;
+            std::string problem;
+            Check(ReadMailMessage(bytes, mail, problem));
+            for (const MailText& text : mail.m_texts) {
+                if (text.m_part == input.m_place.m_part)
+                    source = text.m_text;
+            }
+        }
+        Check(Lines(source).find(WideToUtf8(ToU16(composed))) != std::string::npos);
+    }
+    g_formFile = FormatRequestForm(input);
+    RequestCommand command;
+    Check(ParseRequestCommand({"--form", "read.txt"}, command, error, ReadFormFile));
+    form_rules::CheckValue(command.m_input.m_replyAddress);
+    Check(!FindCountOutOfRange(command.m_input, error));
+    MissingValue missing = MissingValue::None;
+    const wxString recomposed = ComposeCheckedRequest(
+        BuildRequestForm(command.m_input, chinese, command.m_input.m_machineCode.value_or(wxString())), chinese,
+        missing);
+    Check(missing == MissingValue::None && recomposed == composed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    CheckReadRequest(bytes);
     if (!LooksLikeMail(bytes)) {
         CheckAndSearch(bytes);
         return 0;
